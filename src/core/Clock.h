@@ -1,0 +1,29 @@
+#pragma once
+// Time stamps are day counts whose fraction is the time of day (local time);
+// the difference of two is a duration in days.
+
+#include <functional>
+#include <string>
+
+using TDateTime = double;
+
+inline constexpr double kMillisecondsPerDay = 86400000.0;
+
+TDateTime Now();
+// Tests replace the clock; an empty function restores the system clock.
+void SetClockForTesting(std::function<TDateTime()> clock);
+
+// Broken-down parts of a time stamp.
+struct DateTimeParts {
+  int year, month, day, hour, minute, second, millisecond;
+};
+DateTimeParts SplitDateTime(TDateTime stamp);
+TDateTime MakeDateTime(int year, int month, int day, int hour, int minute, int second,
+                       int millisecond = 0);
+
+// "yyyy-mm-dd hh-nn-ss" and similar, for file and folder names.
+std::string FormatDateTime(TDateTime stamp, char dateTimeSeparator, char timeSeparator);
+// A duration's time-of-day part as "hh:nn:ss" or "hh:nn:ss,zzz" (sign ignored, hours wrap at 24).
+std::string FormatDuration(TDateTime duration, bool withMilliseconds);
+// A duration as all minutes (at least two digits), ":", seconds, ":00".
+std::string FormatIndexTime(TDateTime duration);

@@ -1,0 +1,53 @@
+#pragma once
+// The stream server's answer: which status lines are accepted, what each
+// response header line means, and the file extension of a content type.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// Content type "=" extension, in lookup order.
+inline constexpr std::array<std::string_view, 10> MimeTable = {
+    "audio/mpeg=mp3",     "audio/aac=aac",   "audio/aacp=aac",  "audio/x-wav=wav",
+    "audio/x-ms-wma=wma", "video/nsv=nsv",   "video/mpeg=mpeg", "video/mp4=mp4",
+    "video/x-ms-wmv=wmv", "application/ogg=ogg"};
+
+std::string ExtensionOfContentType(std::string_view contentType);
+
+bool IsAcceptedStatusLine(std::string_view line);
+
+// The largest metadata interval accepted: one block is held in memory.
+inline constexpr int32_t kMaxMetaInterval = 1 << 20;
+
+// A header line whose value cannot be used; `what()` is the reason to show.
+class HeaderError : public std::runtime_error {
+ public:
+  enum class Kind { MetaInterval, AudioInfo };
+  HeaderError(Kind kind, const std::string& text) : std::runtime_error(text), kind(kind) {}
+  Kind kind;
+};
+
+// What one response header line sets. Values are UTF-8 (see ToUtf8).
+struct HeaderLine {
+  std::optional<int32_t> metaInterval;
+  std::optional<std::string> description;
+  std::optional<std::string> bitrateFromAudioInfo;
+  std::optional<std::string> serverInfo;
+  std::optional<std::string> streamName;
+  std::optional<std::string> genre;
+  std::optional<std::string> location;
+  std::optional<std::string> contentType;
+  std::optional<std::string> bitrate;
+};
+
+// Throws HeaderError for an unusable icy-metaint or ice-audio-info value.
+HeaderLine ParseHeaderLine(std::string_view rawLine);
+
+// The request the recorder sends (without the CR LF that the line write adds).
+std::string BuildStreamRequest(std::string_view host, std::string_view path,
+                               std::string_view userAgent);
+std::string OwnUserAgent();
+inline constexpr std::string_view kWinampUserAgent = "WinampMPEG/5.5";

@@ -1,0 +1,3 @@
+#include "Lang.h"
+
+TLang Lang;
