@@ -41,6 +41,10 @@ TDateTime Now() {
     std::lock_guard lock(clockMutex);
     if (testClock) return testClock();
   }
+  return SystemNow();
+}
+
+TDateTime SystemNow() {
   using namespace std::chrono;
   auto now = system_clock::now();
   int64_t ms = duration_cast<milliseconds>(now.time_since_epoch()).count();

@@ -10,6 +10,8 @@ using TDateTime = double;
 inline constexpr double kMillisecondsPerDay = 86400000.0;
 
 TDateTime Now();
+// The system clock, whatever a test has set.
+TDateTime SystemNow();
 // Tests replace the clock; an empty function restores the system clock.
 void SetClockForTesting(std::function<TDateTime()> clock);
 

@@ -1,5 +1,6 @@
 #include "LoopFrontEnd.h"
 
+#include <algorithm>
 #include <future>
 
 void LoopFrontEnd::Post(std::function<void()> task) {
@@ -18,7 +19,7 @@ void LoopFrontEnd::Invoke(std::function<void()> task) {
   }
   std::promise<void> finished;
   auto future = finished.get_future();
-  Post([&] {
+  LoopFrontEnd::Post([&] {
     task();
     finished.set_value();
   });
@@ -46,7 +47,10 @@ bool LoopFrontEnd::RunUntil(const std::function<bool()>& done, std::chrono::mill
     if (done()) return true;
     std::unique_lock lock(mutex_);
     if (!tasks_.empty()) continue;
-    if (changed_.wait_until(lock, deadline) == std::cv_status::timeout && tasks_.empty()) {
+    // `done` may turn true on another thread without a task: look again now and then.
+    auto wake = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+    changed_.wait_until(lock, wake);
+    if (std::chrono::steady_clock::now() >= deadline && tasks_.empty()) {
       lock.unlock();
       return done();
     }

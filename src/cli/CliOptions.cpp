@@ -1,0 +1,126 @@
+#include "CliOptions.h"
+
+#include <cmath>
+#include <stdexcept>
+
+const char* CliUsage() {
+  return R"(Usage: airwavebottler-cli COMMAND [OPTIONS]
+
+Records internet radio streams (ICY/SHOUTcast/Icecast) to disk.
+
+Commands:
+  record ADDRESS   Record the stream at ADDRESS (host[:port][/path], or the
+                   address of a .pls, .m3u or .xspf playlist, which is resolved
+                   first; the last stream address found is recorded).
+  demo             Start the built-in demo station on 127.0.0.1 and record it
+                   into ./recordings, split into tagged songs with a song list
+                   and a playlist.
+  resolve ADDRESS  Print the stream addresses that a playlist yields.
+  settings         Print the effective settings (settings file and options).
+  languages        List the installed languages.
+
+Options (they override the settings file for this run only; the settings
+file is never written):
+  --dest DIR             Save folder (default: the current folder; demo:
+                         ./recordings).
+  --split                One file per announced song.
+  --new-folder           With --split: put the recording into a folder of its own.
+  --folder-from-stream   Name that folder after the station (default: date and time).
+  --delete-incomplete    With --split: delete the file recorded before the first title.
+  --tags                 Tag finished song files (ID3v1 and ID3v2.3).
+  --cue                  Record into one file and write a CUE sheet beside it
+                         (turns --split off).
+  --songlist html|text   Write a song list when the recording ends.
+  --playlist pls|m3u     Write a playlist when the recording ends.
+  --winamp               Identify to the server as Winamp.
+  --for SECONDS          Stop after SECONDS (then as if stopped by the user).
+  --home DIR             Program folder holding System/ (settings and languages);
+                         also taken from AIRWAVEBOTTLER_HOME.
+  --help                 Show this help.
+
+SIGINT (Ctrl-C) and SIGTERM stop the recording: the connection is closed, the
+recording is finished (song list, playlist, CUE sheet) and the program exits.
+
+Exit status: 0 when the recording ended by a stop or by --for, 1 when it ended
+for another reason (printed last), 2 for bad usage.
+)";
+}
+
+namespace {
+
+std::string ValueAfter(const std::vector<std::string>& arguments, size_t& index) {
+  const std::string& option = arguments[index];
+  if (index + 1 >= arguments.size()) throw std::invalid_argument(option + " needs a value");
+  return arguments[++index];
+}
+
+std::string OneOf(const std::string& option, const std::string& value, const char* first,
+                  const char* second) {
+  if (value != first && value != second)
+    throw std::invalid_argument(option + " takes " + first + " or " + second + ", not \"" + value + "\"");
+  return value;
+}
+
+}  // namespace
+
+CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
+  CliOptions options;
+  std::vector<std::string> positional;
+  for (size_t index = 0; index < arguments.size(); ++index) {
+    const std::string& argument = arguments[index];
+    if (argument == "--help" || argument == "-h") {
+      options.help = true;
+    } else if (argument == "--dest") {
+      options.dest = ValueAfter(arguments, index);
+    } else if (argument == "--home") {
+      options.home = ValueAfter(arguments, index);
+    } else if (argument == "--split") {
+      options.split = true;
+    } else if (argument == "--new-folder") {
+      options.newFolder = true;
+    } else if (argument == "--folder-from-stream") {
+      options.folderFromStream = true;
+    } else if (argument == "--delete-incomplete") {
+      options.deleteIncomplete = true;
+    } else if (argument == "--tags") {
+      options.tags = true;
+    } else if (argument == "--cue") {
+      options.cue = true;
+    } else if (argument == "--songlist") {
+      options.songlist = OneOf(argument, ValueAfter(arguments, index), "html", "text");
+    } else if (argument == "--playlist") {
+      options.playlist = OneOf(argument, ValueAfter(arguments, index), "pls", "m3u");
+    } else if (argument == "--winamp") {
+      options.winamp = true;
+    } else if (argument == "--for") {
+      std::string value = ValueAfter(arguments, index);
+      size_t used = 0;
+      double seconds = -1;
+      try {
+        seconds = std::stod(value, &used);
+      } catch (const std::exception&) {
+      }
+      if (used != value.size() || !(seconds >= 0) || !std::isfinite(seconds))
+        throw std::invalid_argument("--for takes a number of seconds, not \"" + value + "\"");
+      options.forSeconds = seconds;
+    } else if (argument.starts_with("-") && argument.size() > 1) {
+      throw std::invalid_argument("unknown option " + argument);
+    } else {
+      positional.push_back(argument);
+    }
+  }
+  if (options.help) return options;
+  if (positional.empty()) throw std::invalid_argument("a command is needed");
+  options.command = positional[0];
+  bool needsAddress = options.command == "record" || options.command == "resolve";
+  bool known = needsAddress || options.command == "demo" || options.command == "settings" ||
+               options.command == "languages";
+  if (!known) throw std::invalid_argument("unknown command \"" + options.command + "\"");
+  if (needsAddress) {
+    if (positional.size() != 2) throw std::invalid_argument(options.command + " takes one ADDRESS");
+    options.address = positional[1];
+  } else if (positional.size() != 1) {
+    throw std::invalid_argument(options.command + " takes no ADDRESS");
+  }
+  return options;
+}

@@ -1,0 +1,39 @@
+#include "CliStartup.h"
+
+#include <sys/stat.h>
+
+#include <iostream>
+
+#include "DemoStation.h"
+#include "IcyServer.h"
+#include "Settings.h"
+#include "TextUtil.h"
+
+bool IsPlaylistAddress(std::string_view address) {
+  std::string lower = LowerCase(address);
+  return EndsWith(lower, ".m3u") || EndsWith(lower, ".pls") || EndsWith(lower, ".xspf");
+}
+
+int RunDemo(const CliOptions& options, const std::function<int(const CliOptions&)>& record) {
+  station::IcyServerOptions stationOptions = station::DemoStationOptions();
+  if (options.forSeconds) stationOptions.lifetimeMs = static_cast<int>(*options.forSeconds * 1000) + 30000;
+  station::IcyServer server(stationOptions);
+
+  if (!options.dest) {
+    ::mkdir("recordings", 0755);
+    std::string folder = Settings.DestinationFolder.Get() + "/recordings";
+    Settings.DestinationFolder = folder;
+  }
+  Settings.SplitFiles = true;
+  Settings.CreateCUE = false;
+  Settings.WriteID3Tag = true;
+  Settings.CreateSonglist = true;
+  Settings.SonglistHTML = true;
+  Settings.CreatePlaylist = true;
+  Settings.PlaylistPLS = true;
+  std::cout << "Demo station on 127.0.0.1:" << server.Port() << ", recording into "
+            << Settings.DestinationFolder.Get() << std::endl;
+  CliOptions demo = options;
+  demo.address = "127.0.0.1:" + std::to_string(server.Port()) + "/";
+  return record(demo);
+}

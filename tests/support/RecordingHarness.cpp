@@ -1,0 +1,39 @@
+#include "RecordingHarness.h"
+
+#include "Format.h"
+#include "Lang.h"
+#include "StreamThread.h"
+
+void UseTestLanguage() {
+  Lang.Disconnected = "Disconnected.";
+  Lang.Connecting = "Connecting.";
+  Lang.Connected = "Connected";
+  Lang.ConnectionTimedOut = "Connection timed out.";
+  Lang.ConnectionClosedByServer = "Connection closed by server.";
+  Lang.ServiceUnavailable = "Service unavailable.";
+  Lang.MetadataIntervalError = "Invalid metadata interval.";
+  Lang.Buffering = "Buffering";
+  Lang.ID3TAGError = "Unable to write the ID3 tag!";
+  Lang.CUEError = "Unable to write the CUE sheet!";
+  Lang.FileSaveError = "Unable to write the file!";
+  Lang.Preparing = "Preparing";
+}
+
+bool RecordToEnd(TestFrontEnd& frontEnd, const std::string& address, int limitMs) {
+  if (!ParseStreamAddress(address)) return false;
+  StartRecording();
+  bool finished = frontEnd.RunUntil([] { return !RecordingActive(); }, std::chrono::milliseconds(limitMs));
+  if (!finished) return false;
+  WaitForRecordingThread();
+  frontEnd.RunPending();
+  return true;
+}
+
+bool IsOrderedSubset(const std::vector<std::string>& shown, const std::vector<std::string>& expected) {
+  size_t at = 0;
+  for (const std::string& text : shown) {
+    while (at < expected.size() && expected[at] != text) ++at;
+    if (at == expected.size()) return false;
+  }
+  return true;
+}

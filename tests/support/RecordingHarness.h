@@ -1,0 +1,49 @@
+#pragma once
+// Runs recordings of the engine in a test: the test's thread is the main
+// thread, and a LoopFrontEnd records what the engine asks of it.
+
+#include <string>
+#include <vector>
+
+#include "LoopFrontEnd.h"
+
+class TestFrontEnd : public LoopFrontEnd {
+ public:
+  std::vector<std::string> console;
+  std::vector<std::string> addressTexts;
+  std::vector<std::string> addedAddresses;
+  std::vector<std::string> messageBoxes;
+  int schedulerEnables = 0;
+  int startPresses = 0;
+  // Runs on PressStart (the start action of the front end).
+  std::function<void()> onStart;
+  // A worker's request waits until the main thread has run it, so that no
+  // console text is superseded before it is shown.
+  bool showEveryText = false;
+
+  void Post(std::function<void()> task) override {
+    if (showEveryText && !OnMainThread())
+      Invoke(std::move(task));
+    else
+      LoopFrontEnd::Post(std::move(task));
+  }
+
+  void ShowConsoleMessage(const std::string& message) override { console.push_back(message); }
+  void SetAddressText(const std::string& address) override { addressTexts.push_back(address); }
+  void AddAddress(const std::string& address) override { addedAddresses.push_back(address); }
+  void EnableSchedulerTimer() override { ++schedulerEnables; }
+  void PressStart() override {
+    ++startPresses;
+    if (onStart) onStart();
+  }
+  void ShowMessageBox(const std::string& text) override { messageBoxes.push_back(text); }
+};
+
+// Fills Lang with distinct English texts for every message.
+void UseTestLanguage();
+// Starts a recording of `address` and runs the main loop until it has
+// finished (and its worker has ended). False when it did not finish in time.
+bool RecordToEnd(TestFrontEnd& frontEnd, const std::string& address, int limitMs = 30000);
+// True when `shown` appears in `expected` in the same order (texts may be
+// left out, as superseded console texts may be dropped).
+bool IsOrderedSubset(const std::vector<std::string>& shown, const std::vector<std::string>& expected);

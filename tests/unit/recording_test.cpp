@@ -1,0 +1,439 @@
+// The recording engine against the in-process ICY server: what lands on disk,
+// byte for byte, and how each kind of bad answer ends a recording.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "Format.h"
+#include "IcyServer.h"
+#include "Lang.h"
+#include "RecordingHarness.h"
+#include "Settings.h"
+#include "StreamClient.h"
+#include "StreamThread.h"
+#include "TempDir.h"
+#include "TextUtil.h"
+
+using station::DeterministicAudio;
+using station::IcyServer;
+using station::IcyServerOptions;
+
+namespace {
+
+constexpr int kMetaint = 1000;
+
+// Compares file contents without printing megabytes of bytes on a mismatch.
+::testing::AssertionResult SameBytes(const std::string& got, const std::string& want) {
+  if (got == want) return ::testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  return ::testing::AssertionFailure() << "sizes " << got.size() << " and " << want.size()
+                                       << ", first difference at byte " << at;
+}
+
+class RecordingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetFrontEnd(&frontEnd);
+    ResetSettingsToStartup();
+    UseTestLanguage();
+    Settings.DestinationFolder = dest.Path();
+    SetEngineTimeoutsForTesting({1000, 2000});
+    SetRedirectDelayForTesting(10);
+    StreamClient.StopReason = "";  // a reason from an earlier test would replace every text
+  }
+  void TearDown() override {
+    SetEngineTimeoutsForTesting({});
+    SetRedirectDelayForTesting(2000);
+  }
+
+  std::string Address(const IcyServer& server, const std::string& path = "") {
+    return "127.0.0.1:" + std::to_string(server.Port()) + "/" + path;
+  }
+  std::string Audio(uint64_t firstBlock, uint64_t blocks, int blockSize = kMetaint) {
+    return DeterministicAudio(firstBlock * blockSize, blocks * blockSize);
+  }
+  std::string FirstFile() { return StreamClient.FirstFileName; }
+
+  TestFrontEnd frontEnd;
+  TempDir dest;
+};
+
+// Titles: none for blocks 0-1, "A - One" from block 2, "B - Two" from block 5.
+IcyServerOptions TitledStation(uint64_t blocks) {
+  IcyServerOptions options;
+  options.headers = {"icy-name:Test Radio", "icy-genre:Pop", "icy-br:128", "content-type:audio/mpeg",
+                     "icy-description:Tests", "icy-metaint:" + std::to_string(kMetaint)};
+  options.metaInterval = kMetaint;
+  options.metadata = [](uint64_t block) -> std::string {
+    if (block < 2) return "";
+    if (block < 5) return "StreamTitle='A - One';StreamUrl='';";
+    return "StreamTitle='B - Two';StreamUrl='';";
+  };
+  options.audioLimit = blocks * kMetaint;
+  options.lifetimeMs = 20000;
+  return options;
+}
+
+TEST_F(RecordingTest, SingleFileHoldsEveryCompleteBlock) {
+  IcyServer server(TitledStation(8));
+  ASSERT_TRUE(RecordToEnd(frontEnd, Address(server, "live")));
+  EXPECT_TRUE(std::regex_match(FirstFile(), std::regex(R"(\d{4}-\d\d-\d\d \d\d-\d\d-\d\d - Test Radio\.mp3)")))
+      << FirstFile();
+  EXPECT_EQ(ListFolder(dest.Path()), std::vector<std::string>{FirstFile()});
+  EXPECT_TRUE(SameBytes(ReadTestFile(dest / FirstFile()), Audio(0, 8)));
+  EXPECT_EQ(StreamClient.FileName.Get(), FirstFile());
+  TSongs songs = StreamClient.Songs.Copy();
+  ASSERT_EQ(songs.size(), 2u);
+  EXPECT_EQ(songs[0].Title, "A - One");
+  EXPECT_EQ(songs[1].Title, "B - Two");
+  EXPECT_EQ(StreamClient.SongCount.Get(), 2);
+  EXPECT_EQ(StreamClient.TrackNumber.Get(), 3);
+  EXPECT_EQ(StreamClient.StreamName.Get(), "Test Radio");
+  EXPECT_EQ(StreamClient.Bitrate.Get(), "128");
+  EXPECT_EQ(StreamClient.Extension.Get(), "mp3");
+  EXPECT_EQ(StreamClient.StopReason.Get(), "Connection closed gracefully.");
+  EXPECT_FALSE(StreamClient.IsConnected);
+  EXPECT_EQ(frontEnd.console.back(), "Connection closed gracefully.");
+
+  ASSERT_EQ(server.Requests().size(), 1u);
+  std::string request = server.Requests()[0];
+  EXPECT_TRUE(request.starts_with("GET /live HTTP/1.0\r\nHost: 127.0.0.1\r\nReferer: 127.0.0.1\r\nUser-Agent: "
+                                  "Airwavebottler 0.7 - "))
+      << request;
+  EXPECT_TRUE(request.ends_with("Accept: */*\r\nIcy-MetaData:1\r\n\r\n\r\n")) << request;
+
+  // Every counter after the last complete block: the status line is not in
+  // TotalRead; metadata length bytes are.
+  std::string headerText = "icy-name:Test Radioicy-genre:Popicy-br:128content-type:audio/mpeg"
+                           "icy-description:Testsicy-metaint:1000";
+  int64_t metadata = 6 * 3 * 16;  // blocks 2-7 carry a 35-byte text: 3 units each
+  EXPECT_EQ(StreamClient.TotalRead.Get(), static_cast<int64_t>(headerText.size()) + 8 * kMetaint + 8 + metadata);
+  EXPECT_EQ(StreamClient.MetaBytes.Get(), 8 + metadata);
+}
+
+TEST_F(RecordingTest, SplitFilesCutAtTheBlockOfEachNewTitle) {
+  Settings.SplitFiles = true;
+  IcyServer server(TitledStation(8));
+  ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+  std::string a = "A - One [Airwavebottler].mp3";
+  std::string b = "B - Two [Airwavebottler].mp3";
+  std::vector<std::string> expected = {FirstFile(), a, b};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ListFolder(dest.Path()), expected);
+  // The block before the metadata with a new title starts the new song's file.
+  EXPECT_TRUE(SameBytes(ReadTestFile(dest / FirstFile()), Audio(0, 2)));
+  EXPECT_TRUE(SameBytes(ReadTestFile(dest / a), Audio(2, 3)));
+  EXPECT_TRUE(SameBytes(ReadTestFile(dest / b), Audio(5, 3)));
+  EXPECT_EQ(StreamClient.FileName.Get(), b);
+}
+
+TEST_F(RecordingTest, SplitFilesDeleteIncompleteRemovesTheFirstFile) {
+  Settings.SplitFiles = true;
+  Settings.DeleteIncomplete = true;
+  IcyServer server(TitledStation(6));
+  ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+  EXPECT_EQ(ListFolder(dest.Path()),
+            (std::vector<std::string>{"A - One [Airwavebottler].mp3", "B - Two [Airwavebottler].mp3"}));
+}
+
+TEST_F(RecordingTest, SplitFilesWithNewFolderReuseTheFolderAndNumberTakenNames) {
+  Settings.SplitFiles = true;
+  Settings.NewFolder = true;
+  Settings.FolderFromStreamName = true;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    IcyServer server(TitledStation(8));
+    // The second run starts an hour later, so that its first file has a name of its own.
+    if (run == 1) SetClockForTesting([] { return SystemNow() + 1.0 / 24; });
+    ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+    SetClockForTesting(nullptr);
+    EXPECT_EQ(StreamClient.FolderName.Get(), "Test Radio");
+    // Audio before the first title goes to the save folder itself; the empty
+    // namesake in the recording folder is removed at the first title.
+    EXPECT_TRUE(SameBytes(ReadTestFile(dest / FirstFile()), Audio(0, 2)));
+  }
+  std::string folder = dest / "Test Radio";
+  EXPECT_EQ(ListFolder(folder),
+            (std::vector<std::string>{"(1) A - One [Airwavebottler].mp3", "(1) B - Two [Airwavebottler].mp3",
+                                      "A - One [Airwavebottler].mp3", "B - Two [Airwavebottler].mp3"}));
+  EXPECT_TRUE(SameBytes(ReadTestFile(folder + "/(1) A - One [Airwavebottler].mp3"), Audio(2, 3)));
+  EXPECT_TRUE(SameBytes(ReadTestFile(folder + "/B - Two [Airwavebottler].mp3"), Audio(5, 3)));
+}
+
+TEST_F(RecordingTest, FolderNamedAfterADotOnlyStationStaysInsideTheSaveFolder) {
+  Settings.SplitFiles = true;
+  Settings.NewFolder = true;
+  Settings.FolderFromStreamName = true;
+  IcyServerOptions options = TitledStation(6);
+  options.headers[0] = "icy-name:..";
+  IcyServer server(options);
+  ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+  EXPECT_EQ(StreamClient.FolderName.Get(), "__");
+  EXPECT_EQ(ListFolder(dest / "__").size(), 2u);
+}
+
+TEST_F(RecordingTest, ConsoleTextsFollowTheHandshakeAndThePump) {
+  frontEnd.showEveryText = true;
+  IcyServer server(TitledStation(6));
+  ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+  std::vector<std::string> expected = {"Preparing...", "Connecting.", "Connected", "Connected.", "Connected..",
+                                       "Connected..."};
+  for (int percent = 0; percent <= 100; ++percent) expected.push_back("Buffering " + std::to_string(percent) + "%");
+  for (const char* text : {"Test Radio - Tests", "A - One", "B - Two", "Connection closed gracefully."})
+    expected.push_back(text);
+  EXPECT_TRUE(IsOrderedSubset(frontEnd.console, expected)) << ::testing::PrintToString(frontEnd.console);
+  for (const char* text : {"Preparing...", "Connected...", "Buffering 100%", "Test Radio - Tests",
+                           "A - One", "B - Two"})
+    EXPECT_NE(std::find(frontEnd.console.begin(), frontEnd.console.end(), text), frontEnd.console.end()) << text;
+  // The worker hands a text over only when it changes; the last text comes
+  // once more from the end of the recording.
+  for (size_t i = 1; i + 1 < frontEnd.console.size(); ++i)
+    EXPECT_NE(frontEnd.console[i], frontEnd.console[i - 1]) << i;
+}
+
+TEST_F(RecordingTest, LongTitleIsShortenedInTheFileNameOnly) {
+  Settings.SplitFiles = true;
+  std::string title;
+  while (title.size() < 300) title += "Sigur R\xC3\xB3s ";
+  IcyServerOptions options = TitledStation(4);
+  options.metadata = [title](uint64_t block) { return block >= 1 ? "StreamTitle='" + title + "';" : ""; };
+  IcyServer server(options);
+  ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+  EXPECT_EQ(StreamClient.StopReason.Get(), "Connection closed gracefully.");
+  std::string fileName = StreamClient.FileName;
+  EXPECT_LE(fileName.size(), 255u);
+  EXPECT_TRUE(IsValidUtf8(fileName));
+  EXPECT_TRUE(SameBytes(ReadTestFile(dest / fileName), Audio(1, 3)));
+  TSongs songs = StreamClient.Songs.Copy();
+  ASSERT_EQ(songs.size(), 1u);
+  EXPECT_EQ(songs[0].Title, CutUtf8(Trim(title), 255));
+}
+
+TEST_F(RecordingTest, SecondRecordingStartsEmptyButKeepsTotalsAndOldNames) {
+  IcyServer first(TitledStation(6));
+  ASSERT_TRUE(RecordToEnd(frontEnd, Address(first)));
+  double received = StreamClient.ReceivedBytes;
+  double sent = StreamClient.SentBytes;
+  IcyServerOptions options;
+  options.headers = {"icy-metaint:1000"};
+  options.metaInterval = kMetaint;
+  options.audioLimit = 3 * kMetaint;
+  IcyServer second(options);
+  ASSERT_TRUE(RecordToEnd(frontEnd, Address(second)));
+  EXPECT_EQ(StreamClient.SongCount.Get(), 0);
+  EXPECT_TRUE(StreamClient.Songs.Copy().empty());
+  EXPECT_EQ(StreamClient.StreamName.Get(), "Test Radio") << "a header that does not come keeps the old value";
+  EXPECT_GT(StreamClient.ReceivedBytes.Get(), received + 3 * kMetaint - 1);
+  EXPECT_GT(StreamClient.SentBytes.Get(), sent);
+}
+
+TEST_F(RecordingTest, StreamWithoutMetadataAndOggStream) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> headers;
+    std::string extension;
+    std::string lastBlockText;
+  };
+  std::vector<Case> cases = {
+      {"no metaint", {"content-type:audio/aacp", "icy-description:Desc"}, "aac", "Desc"},
+      {"capital metaint is ignored", {"Icy-MetaInt:1000", "content-type:audio/mpeg", "icy-description:Desc"}, "mp3", "Desc"},
+      {"ogg", {"content-type:application/ogg", "icy-metaint:1000", "icy-description:Desc"}, "ogg", "Desc [OGG] "},
+  };
+  frontEnd.showEveryText = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    frontEnd.console.clear();
+    IcyServerOptions options;
+    options.headers = c.headers;
+    options.metaInterval = 0;  // the whole body is audio
+    options.audioLimit = 3 * 8192 + 500;
+    IcyServer server(options);
+    ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+    EXPECT_EQ(StreamClient.Extension.Get(), c.extension);
+    EXPECT_TRUE(SameBytes(ReadTestFile(dest / FirstFile()), DeterministicAudio(0, 3 * 8192))) << "the unfinished block is lost";
+    bool seen = false;
+    for (const std::string& text : frontEnd.console) seen = seen || text.starts_with(c.lastBlockText);
+    EXPECT_TRUE(seen) << ::testing::PrintToString(frontEnd.console);
+  }
+}
+
+struct FaultCase {
+  std::string name;
+  std::function<void(IcyServerOptions&)> setUp;
+  std::string stopReason;
+  uint64_t blocksOnDisk;  // complete blocks in the first file, when it exists
+};
+
+TEST_F(RecordingTest, BadAnswersEndTheRecordingWithAReason) {
+  const uint64_t blockWithMeta = kMetaint + 1;  // audio plus a length byte 0
+  std::vector<FaultCase> cases = {
+      {"status not accepted", [](auto& o) { o.statusLine = "ICY 404 Resource Not Found"; }, "Service unavailable.", 0},
+      {"status with a trailing space", [](auto& o) { o.statusLine = "ICY 200 OK "; }, "Service unavailable.", 0},
+      {"web page", [](auto& o) { o.headers.push_back("Content-Type: TEXT/HTML"); }, "Service unavailable.", 0},
+      {"no status line in time", [](auto& o) { o.silent = true; }, "Service unavailable.", 0},
+      {"metaint not a number", [](auto& o) { o.headers = {"icy-metaint:abc"}; }, "Invalid metadata interval.", 0},
+      {"metaint too large", [](auto& o) { o.headers = {"icy-metaint:99999999"}; }, "Invalid metadata interval.", 0},
+      {"metaint negative", [](auto& o) { o.headers = {"icy-metaint:-16000"}; }, "Invalid metadata interval.", 0},
+      {"header line over the limit",
+       [](auto& o) { o.rawResponse = "ICY 200 OK\r\nicy-name:" + std::string(20000, 'x') + "\r\n\r\n"; },
+       "Max line length exceeded.", 0},
+      {"closed before the headers end", [](auto& o) { o.rawResponse = "ICY 200 OK\r\nicy-name:x\r\n"; },
+       "Connection closed gracefully.", 0},
+      {"closed mid-block", [&](auto& o) { o.closeAfterStreamBytes = 2 * blockWithMeta + 400; },
+       "Connection closed gracefully.", 2},
+      {"reset mid-block",
+       [&](auto& o) {
+         o.closeAfterStreamBytes = 3 * blockWithMeta + 10;
+         o.reset = true;
+       },
+       "Connection reset by peer.", 3},
+      {"closed mid-metadata",
+       [&](auto& o) {
+         o.metadata = [](uint64_t) { return std::string("StreamTitle='X';"); };
+         o.closeAfterStreamBytes = 2 * (kMetaint + 17) + kMetaint + 5;
+       },
+       "Connection closed gracefully.", 2},
+      {"stall", [&](auto& o) { o.stallAfterStreamBytes = 2 * blockWithMeta + 100; }, "Read timed out.", 2},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : ListFolder(dest.Path())) std::filesystem::remove(dest / name);
+    StreamClient.FirstFileName = "";
+    IcyServerOptions options;
+    options.headers = {"icy-metaint:1000", "icy-name:Faults"};
+    options.metaInterval = kMetaint;
+    options.lifetimeMs = 20000;
+    c.setUp(options);
+    IcyServer server(options);
+    ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+    EXPECT_EQ(StreamClient.StopReason.Get(), c.stopReason);
+    EXPECT_EQ(frontEnd.console.back(), c.stopReason);
+    EXPECT_FALSE(StreamClient.IsConnected);
+    EXPECT_EQ(StreamClient.Connection(), nullptr);
+    if (c.blocksOnDisk > 0)
+      EXPECT_TRUE(SameBytes(ReadTestFile(dest / FirstFile()), Audio(0, c.blocksOnDisk)));
+    else
+      EXPECT_TRUE(ListFolder(dest.Path()).empty());
+  }
+}
+
+TEST_F(RecordingTest, UnreachableServerAndUnwritableSaveFolder) {
+  // A port on which nothing listens: the connect fails.
+  int port;
+  {
+    IcyServer probe(IcyServerOptions{});
+    port = probe.Port();
+  }
+  ASSERT_TRUE(RecordToEnd(frontEnd, "127.0.0.1:" + std::to_string(port) + "/"));
+  EXPECT_EQ(StreamClient.StopReason.Get(), "Connection timed out.");
+
+  Settings.DestinationFolder = dest / "missing";
+  IcyServer server(TitledStation(4));
+  ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+  EXPECT_TRUE(StreamClient.StopReason.Get().starts_with("Cannot create file \"" + dest.Path() + "/missing/"))
+      << StreamClient.StopReason.Get();
+}
+
+TEST_F(RecordingTest, RedirectMovesToTheNewAddressAfterTheOldRecordingFinished) {
+  IcyServer target(TitledStation(3));
+  IcyServerOptions options;
+  options.statusLine = "HTTP/1.1 302 Found";
+  options.headers = {"Location: " + Address(target, "moved")};
+  IcyServer redirecting(options);
+  bool finishedBeforeStart = false;
+  frontEnd.onStart = [&] {
+    finishedBeforeStart = !RecordingActive();
+    ASSERT_TRUE(ParseStreamAddress(frontEnd.addressTexts.back()));
+    StartRecording();
+  };
+  ASSERT_TRUE(RecordToEnd(frontEnd, Address(redirecting)));
+  ASSERT_TRUE(frontEnd.RunUntil([] { return !RecordingActive(); }, std::chrono::seconds(20)));
+  WaitForRecordingThread();
+  EXPECT_EQ(frontEnd.addressTexts, std::vector<std::string>{Address(target, "moved")});
+  EXPECT_EQ(frontEnd.addedAddresses, std::vector<std::string>{Address(target, "moved")});
+  EXPECT_EQ(frontEnd.startPresses, 1);
+  EXPECT_TRUE(finishedBeforeStart);
+  ASSERT_EQ(target.Requests().size(), 1u);
+  EXPECT_TRUE(target.Requests()[0].starts_with("GET /moved HTTP/1.0\r\n"));
+  EXPECT_NE(std::find(frontEnd.console.begin(), frontEnd.console.end(), "HTTP 302 Found"), frontEnd.console.end());
+}
+
+TEST_F(RecordingTest, StopWhileTheWorkerWaitsInARead) {
+  SetEngineTimeoutsForTesting({2500, 25000});
+  IcyServerOptions options = TitledStation(100);
+  options.stallAfterStreamBytes = 3 * (kMetaint + 40);
+  IcyServer server(options);
+  ASSERT_TRUE(ParseStreamAddress(Address(server)));
+  StartRecording();
+  ASSERT_TRUE(frontEnd.RunUntil([] { return StreamClient.IsConnected && StreamClient.SongCount > 0; },
+                                std::chrono::seconds(10)));
+  // The stop action of the windows: close the connection, show Disconnected.
+  auto stopped = std::chrono::steady_clock::now();
+  StreamClient.CloseConnection();
+  SetConsoleMessage(Lang.Disconnected);
+  ASSERT_TRUE(frontEnd.RunUntil([] { return !RecordingActive(); }, std::chrono::seconds(10)))
+      << "the blocked read must fail at once, long before its 25 s time-out";
+  WaitForRecordingThread();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(10));
+  auto disconnected = std::find(frontEnd.console.begin(), frontEnd.console.end(), "Disconnected.");
+  ASSERT_NE(disconnected, frontEnd.console.end());
+  EXPECT_EQ(frontEnd.console.back(), "Connection closed.");
+  EXPECT_EQ(StreamClient.StopReason.Get(), "Connection closed.");
+  EXPECT_TRUE(SameBytes(ReadTestFile(dest / FirstFile()), Audio(0, 3)));
+}
+
+TEST_F(RecordingTest, FailedAppendEndsWithTheSaveErrorAndKeepsTheFile) {
+  IcyServer server(TitledStation(50));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A file-size limit of five blocks makes the sixth append fail.
+    rlimit limit{5 * kMetaint, 5 * kMetaint};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    TestFrontEnd childFrontEnd;
+    SetFrontEnd(&childFrontEnd);
+    bool ok = RecordToEnd(childFrontEnd, Address(server));
+    bool reason = StreamClient.StopReason.Get() == "Unable to write the file!";
+    bool shown = !childFrontEnd.console.empty() && childFrontEnd.console.back() == "Unable to write the file!";
+    bool size = ReadTestFile(dest / StreamClient.FirstFileName.Get()) == Audio(0, 5);
+    _exit(ok && reason && shown && size ? 0 : 1 + reason + 2 * shown + 4 * size);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(RecordingTest, ScheduledLengthEndsAfterTheFirstBlock) {
+  Settings.UseScheduler = true;
+  Settings.ScheduledRun = true;
+  Settings.DailyRecord = true;
+  IcyServer server(TitledStation(20));
+  ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+  EXPECT_EQ(StreamClient.StopReason.Get(), "");
+  EXPECT_EQ(frontEnd.console.back(), "Disconnected.");
+  EXPECT_EQ(frontEnd.schedulerEnables, 1);
+  EXPECT_TRUE(SameBytes(ReadTestFile(dest / FirstFile()), Audio(0, 1)));
+}
+
+TEST_F(RecordingTest, TitleInALengthByte255Block) {
+  Settings.SplitFiles = true;
+  std::string title = "T - " + std::string(5000, 'x');
+  IcyServerOptions options = TitledStation(3);
+  options.metadata = [title](uint64_t) { return "StreamTitle='" + title.substr(0, 4080 - 16) + "';"; };
+  IcyServer server(options);
+  ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+  ASSERT_EQ(StreamClient.SongCount.Get(), 1);
+  EXPECT_EQ(StreamClient.Songs.Copy()[0].Title.size(), 255u);
+  EXPECT_EQ(StreamClient.MetaBytes.Get(), 3 * (255 * 16 + 1));
+  EXPECT_TRUE(SameBytes(ReadTestFile(dest / StreamClient.FileName.Get()), Audio(0, 3)));
+}
+
+}  // namespace
