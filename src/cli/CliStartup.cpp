@@ -2,16 +2,34 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <iostream>
 
 #include "DemoStation.h"
 #include "IcyServer.h"
+#include "LanguageFile.h"
+#include "ProgramFolder.h"
 #include "Settings.h"
+#include "SettingsFile.h"
+#include "SettingsReport.h"
+#include "StreamThread.h"
 #include "TextUtil.h"
 
-bool IsPlaylistAddress(std::string_view address) {
-  std::string lower = LowerCase(address);
-  return EndsWith(lower, ".m3u") || EndsWith(lower, ".pls") || EndsWith(lower, ".xspf");
+void LoadProgramState(const std::optional<std::string>& home) {
+  ResetSettingsToStartup();
+  SetUpProgramFolder(home ? *home : "");
+  if (std::filesystem::exists(SettingsFilePath())) LoadSettings();
+  LoadLanguage(Settings.Language.Get() + ".lng", "Messages");
+}
+
+std::string EffectiveSettingsText() { return SettingsReport(); }
+std::string InstalledLanguagesText() { return LanguagesReport(); }
+
+std::vector<std::string> ResolvePlaylistAddress(const std::string& address) {
+  std::optional<PlaylistFetchResult> result = ResolvePlaylist(address);
+  if (!result) return {};
+  if (!result->Outcome.empty()) SetConsoleMessage(result->Outcome);
+  return result->Addresses;
 }
 
 int RunDemo(const CliOptions& options, const std::function<int(const CliOptions&)>& record) {

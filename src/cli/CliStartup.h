@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CliOptions.h"
+#include "PlaylistResolver.h"
 
 // Finds the program folder, loads System/settings.ini when it exists and the
 // chosen language (English on a first start). Writes nothing.
@@ -16,7 +17,6 @@ void LoadProgramState(const std::optional<std::string>& home);
 std::string EffectiveSettingsText();
 std::string InstalledLanguagesText();
 
-bool IsPlaylistAddress(std::string_view address);
 // The stream addresses that a playlist yields, in order (empty on failure,
 // whose reason has gone to the console line).
 std::vector<std::string> ResolvePlaylistAddress(const std::string& address);
