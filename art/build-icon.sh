@@ -1,0 +1,17 @@
+#!/bin/bash
+# Renders the program icon from airwavebottler.svg into the shipped
+# data/System/Icon.png (256 px) and data/System/Icon.ico (16 to 256 px).
+# Needs rsvg-convert (librsvg2-bin) and icotool (icoutils).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+out="$here/../data/System"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+sizes=(16 24 32 48 64 128 256)
+for size in "${sizes[@]}"; do
+  rsvg-convert -w "$size" -h "$size" "$here/airwavebottler.svg" -o "$work/icon-$size.png"
+done
+mkdir -p "$out"
+cp "$work/icon-256.png" "$out/Icon.png"
+# The 256 px image is stored as PNG inside the ICO; the smaller ones as bitmaps.
+icotool -c -o "$out/Icon.ico" "$work"/icon-{16,24,32,48,64,128}.png -r "$work/icon-256.png"

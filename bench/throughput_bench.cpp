@@ -1,0 +1,275 @@
+// Recording throughput: airwavebottler-cli splitting a fast local stream
+// into song files, against raw readers that copy the same stream to one file
+// without looking at it (a reader of our own and curl). Every contender gets
+// a fresh server sending as fast as it is read; the contenders take turns,
+// so that they share the machine's state.
+//
+//   throughput_bench [--mib N] [--runs N] [--dir DIR] [--bin DIR]
+//
+// The stream: icy-metaint 16000, the current title in every metadata block,
+// a new title every 16 MiB. The recording is checked byte for byte.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "IcyServer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t kMetaint = 16000;
+constexpr uint64_t kTitleEvery = 16 * 1024 * 1024;
+constexpr double kMiB = 1024.0 * 1024.0;
+
+std::string TitleOf(uint64_t index) {
+  return "Bench Artist " + std::to_string(index) + " - Song " + std::to_string(index);
+}
+uint64_t TitleIndexOfBlock(uint64_t block) { return block * kMetaint / kTitleEvery; }
+
+// The raw reader: sends the request, then copies every byte it gets to the
+// file in large pieces until the server closes.
+int RunRawReader(int port, const char* file) {
+  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 1;
+  const std::string request = "GET / HTTP/1.0\r\nHost: 127.0.0.1\r\nIcy-MetaData:1\r\n\r\n";
+  if (::send(sock, request.data(), request.size(), 0) != static_cast<ssize_t>(request.size())) return 1;
+  const int out = ::open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0) return 1;
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const ssize_t n = ::recv(sock, buffer.data(), buffer.size(), 0);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return 1;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, buffer.data() + done, n - done);
+      if (w < 0) return 1;
+      done += w;
+    }
+  }
+  ::close(out);
+  ::close(sock);
+  return 0;
+}
+
+struct Contender {
+  std::string name;
+  std::function<std::vector<std::string>(int port, const fs::path& dest)> command;
+  // Checks the output in `dest`; an empty text means it is right.
+  std::function<std::string(const fs::path& dest, const bench::ChildResult& result)> check;
+};
+
+std::string CheckPattern(const fs::path& file, uint64_t offset, uint64_t size) {
+  FILE* in = std::fopen(file.c_str(), "rb");
+  if (in == nullptr) return "cannot open " + file.string();
+  std::vector<char> buffer(4 << 20);
+  uint64_t done = 0;
+  std::string error;
+  while (done < size && error.empty()) {
+    const size_t n = std::fread(buffer.data(), 1, std::min<uint64_t>(buffer.size(), size - done), in);
+    if (n == 0) {
+      error = file.filename().string() + " is short";
+    } else if (std::string_view(buffer.data(), n) != station::DeterministicAudio(offset + done, n)) {
+      error = file.filename().string() + " differs near byte " + std::to_string(done);
+    }
+    done += n;
+  }
+  if (error.empty() && std::fgetc(in) != EOF) error = file.filename().string() + " is too long";
+  std::fclose(in);
+  return error;
+}
+
+// The song files must hold the audio exactly: song k from the block whose
+// metadata first announced title k up to the next title's block.
+std::string CheckRecording(const fs::path& dest, uint64_t audioBytes) {
+  const uint64_t blocks = audioBytes / kMetaint;
+  std::map<uint64_t, std::pair<uint64_t, uint64_t>> songs;  // title -> first block, block count
+  for (uint64_t block = 0; block < blocks; ++block) {
+    auto [it, fresh] = songs.try_emplace(TitleIndexOfBlock(block), block, 0);
+    ++it->second.second;
+  }
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(dest)) {
+    (void)entry;
+    ++files;
+  }
+  if (files != songs.size()) return std::to_string(files) + " files instead of " + std::to_string(songs.size());
+  for (const auto& [title, range] : songs) {
+    const fs::path file = dest / (TitleOf(title) + " [Airwavebottler].mp3");
+    std::string error = CheckPattern(file, range.first * kMetaint, range.second * kMetaint);
+    if (!error.empty()) return error;
+  }
+  return {};
+}
+
+std::string Median(std::vector<double> values, int precision) {
+  std::sort(values.begin(), values.end());
+  const double m = values.size() % 2 ? values[values.size() / 2]
+                                     : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", precision, m);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  uint64_t mib = 1024;
+  int runs = 3;
+  fs::path dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+  fs::path bin = bench::ExecutableFolder();
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--raw-reader" && i + 2 < argc) return RunRawReader(std::atoi(argv[i + 1]), argv[i + 2]);
+    if (arg == "--mib" && i + 1 < argc) {
+      mib = std::strtoull(argv[++i], nullptr, 10);
+    } else if (arg == "--runs" && i + 1 < argc) {
+      runs = std::atoi(argv[++i]);
+    } else if (arg == "--dir" && i + 1 < argc) {
+      dir = argv[++i];
+    } else if (arg == "--bin" && i + 1 < argc) {
+      bin = argv[++i];
+    } else {
+      std::cerr << "usage: throughput_bench [--mib N] [--runs N] [--dir DIR] [--bin DIR]\n";
+      return 2;
+    }
+  }
+  // Whole blocks, so that the last one is complete and recorded too.
+  const uint64_t audioBytes = (mib * 1024 * 1024 + kMetaint - 1) / kMetaint * kMetaint;
+  const fs::path cli = bin / "airwavebottler-cli";
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  if (!fs::exists(cli)) {
+    std::cerr << cli << " is missing\n";
+    return 2;
+  }
+
+  station::IcyServerOptions options;
+  options.headers = {"icy-name:Bench", "content-type:audio/mpeg", "icy-metaint:" + std::to_string(kMetaint)};
+  options.metaInterval = kMetaint;
+  options.metadata = [](uint64_t block) {
+    return "StreamTitle='" + TitleOf(TitleIndexOfBlock(block)) + "';StreamUrl='';";
+  };
+  options.audioLimit = audioBytes;
+  options.lifetimeMs = 3'600'000;
+
+  // The stream as a raw reader stores it: the head, then every audio block
+  // with its metadata block.
+  uint64_t streamBytes = 0;
+  {
+    std::string head = options.statusLine + "\r\n";
+    for (const std::string& line : options.headers) head += line + "\r\n";
+    streamBytes = head.size() + 2;
+    for (uint64_t block = 0; block < audioBytes / kMetaint; ++block) {
+      streamBytes += kMetaint + station::IcyMetadataBlock(options.metadata(block)).size();
+    }
+  }
+  auto checkRaw = [&](const fs::path& dest, const bench::ChildResult&) -> std::string {
+    std::error_code error;
+    const uint64_t size = fs::file_size(dest / "stream.raw", error);
+    if (error) return "no stream.raw";
+    if (size != streamBytes) return std::to_string(size) + " bytes instead of " + std::to_string(streamBytes);
+    return {};
+  };
+
+  const std::vector<Contender> contenders = {
+      {"raw reader",
+       [&](int port, const fs::path& dest) {
+         return std::vector<std::string>{self.string(), "--raw-reader", std::to_string(port),
+                                         (dest / "stream.raw").string()};
+       },
+       checkRaw},
+      {"curl",
+       [&](int port, const fs::path& dest) {
+         // curl takes an "ICY 200 OK" answer for HTTP/0.9 and keeps it whole.
+         return std::vector<std::string>{"curl", "-sS", "--http0.9", "-o", (dest / "stream.raw").string(), "-H",
+                                         "Icy-MetaData: 1", "http://127.0.0.1:" + std::to_string(port) + "/"};
+       },
+       checkRaw},
+      {"airwavebottler-cli",
+       [&](int port, const fs::path& dest) {
+         return std::vector<std::string>{cli.string(), "record", "127.0.0.1:" + std::to_string(port) + "/",
+                                         "--split", "--dest", dest.string()};
+       },
+       [&](const fs::path& dest, const bench::ChildResult& result) -> std::string {
+         // The server's close after the last block ends the recording with a stop reason.
+         if (result.exitStatus != 1) return "exit status " + std::to_string(result.exitStatus);
+         return CheckRecording(dest, audioBytes);
+       }},
+  };
+
+  std::string pattern = (dir / "awb-throughput-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 2;
+  }
+  const fs::path work = pattern;
+  std::cout << "stream: " << audioBytes << " audio bytes (" << audioBytes / kMiB << " MiB), " << streamBytes
+            << " bytes on the wire; " << runs << " runs; files in " << work << "\n";
+
+  struct Figures {
+    std::vector<double> mibPerSecond, cpuPerGiB, rssMiB;
+  };
+  std::map<std::string, Figures> figures;
+  bool ok = true;
+  for (int run = 1; run <= runs && ok; ++run) {
+    for (const Contender& contender : contenders) {
+      const fs::path dest = work / "dest";
+      fs::remove_all(dest);
+      fs::create_directories(dest);
+      station::IcyServer server(options);
+      bench::ChildProcess child(contender.command(server.Port(), dest), work / "output.txt");
+      const bench::ChildResult result = child.Wait();
+      const std::string error = contender.check(dest, result);
+      const double gib = audioBytes / (kMiB * 1024);
+      std::printf("run %d  %-20s %8.1f MiB/s  %6.2f s wall  %6.3f CPU s/GiB  %7.1f MiB peak RSS  %s\n", run,
+                  contender.name.c_str(), audioBytes / kMiB / result.wallSeconds, result.wallSeconds,
+                  result.cpuSeconds / gib, result.peakRssKiB / 1024.0, error.empty() ? "checked" : error.c_str());
+      std::fflush(stdout);
+      if (!error.empty()) {
+        std::cout << bench::ReadFile(work / "output.txt").substr(0, 4000) << "\n";
+        ok = false;
+        break;
+      }
+      Figures& f = figures[contender.name];
+      f.mibPerSecond.push_back(audioBytes / kMiB / result.wallSeconds);
+      f.cpuPerGiB.push_back(result.cpuSeconds / gib);
+      f.rssMiB.push_back(result.peakRssKiB / 1024.0);
+    }
+  }
+  fs::remove_all(work);
+  if (!ok) return 1;
+
+  std::cout << "\nmedian of " << runs << " runs:\n";
+  for (const Contender& contender : contenders) {
+    const Figures& f = figures[contender.name];
+    std::cout << "  " << contender.name << ": " << Median(f.mibPerSecond, 1) << " MiB/s, "
+              << Median(f.cpuPerGiB, 3) << " CPU s/GiB, " << Median(f.rssMiB, 1) << " MiB peak RSS\n";
+  }
+  const double cliSpeed = std::stod(Median(figures["airwavebottler-cli"].mibPerSecond, 3));
+  for (const char* raw : {"raw reader", "curl"}) {
+    const double rawSpeed = std::stod(Median(figures[raw].mibPerSecond, 3));
+    std::printf("  throughput of airwavebottler-cli / %s: %.2f (goal >= 0.80)\n", raw, cliSpeed / rawSpeed);
+  }
+  return 0;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The settings file, ProgramFolder + "/System/settings.ini": every stored
+// field of Settings and the recent addresses.
+
+#include <string>
+
+// Where the settings file of ProgramFolder is.
+std::string SettingsFilePath();
+
+// Reads every key (a missing file or key gives that key's default), splits
+// the address list and applies the CUE rule. Main thread only.
+void LoadSettings();
+
+// Writes every stored field and the address list into the file, keeping the
+// file's other lines, and replaces the file in one step. Throws IniWriteError
+// ("Unable to write to " + path) when it cannot; the old file then stays as
+// it was. Main thread only.
+void SaveSettings();

@@ -1,0 +1,50 @@
+#pragma once
+// A local directory site for tests: serves the captured-style page fixture of
+// tests/data/directory/ and broken forms of it, each under its own path.
+//
+//   ""               the whole page, "HTTP/1.1 200 OK"
+//   "upper"          the search box line replaced by an upper-case script-language line
+//   "http10"         the whole page under "HTTP/1.0 200 OK"
+//   "nomarker"       the data ends before "Most Popular Stations"
+//   "inscript"       the data ends inside a script of several lines
+//   "nosearch"       the data ends before the search box
+//   "stall"          the station part begins, then the server sends nothing more
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DirectoryPage.h"
+#include "PlaylistServer.h"
+
+class DirectoryServer {
+ public:
+  DirectoryServer();
+
+  int Port() const { return http_.Port(); }
+  CannedHttpServer& Http() { return http_; }
+
+  // A file of tests/data/directory/, as stored.
+  static std::string Fixture(std::string_view name);
+  // The page as served: the fixture with CR LF line ends.
+  const std::string& Page() const { return page_; }
+
+ private:
+  void ServePage(std::string path, std::string_view statusLine, std::string_view body,
+                 bool stall = false);
+
+  CannedHttpServer http_;
+  std::string page_;
+};
+
+// A directory window that records what the core asks of it.
+class RecordingDirectoryWindow : public DirectoryWindow {
+ public:
+  std::vector<std::string> pages;   // every LoadHTML, in order
+  std::vector<std::string> timers;  // "timeout on 15000", "timeout off", "refresh 300000"
+
+  void LoadHTML(const std::string& html) override { pages.push_back(html); }
+  void StartTimeOutTimer(int ms) override { timers.push_back("timeout on " + std::to_string(ms)); }
+  void StopTimeOutTimer() override { timers.push_back("timeout off"); }
+  void StartAutoRefresh(int ms) override { timers.push_back("refresh " + std::to_string(ms)); }
+};

@@ -1,0 +1,62 @@
+#pragma once
+// A local HTTP server for tests on 127.0.0.1 and a free port. It answers each
+// request path with canned bytes, then closes the connection or holds it open
+// without sending more (a stalling server). It stops by itself when its
+// lifetime is over, and at the latest when it is destroyed.
+//
+// Playlist tests use it directly; DirectoryServer builds directory pages on it.
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+class CannedHttpServer {
+ public:
+  struct Answer {
+    std::string bytes;   // sent as they are: status line, headers and body
+    bool stall = false;  // then hold the connection open until the client closes it
+  };
+
+  explicit CannedHttpServer(std::chrono::milliseconds lifetime = std::chrono::seconds(60));
+  ~CannedHttpServer();
+  CannedHttpServer(const CannedHttpServer&) = delete;
+  CannedHttpServer& operator=(const CannedHttpServer&) = delete;
+
+  // The answer for "GET /<path> ..."; a path without an answer gets a 404.
+  void Serve(std::string path, Answer answer);
+
+  int Port() const { return port_; }
+  // The request head (up to its empty line) of every connection, in order.
+  std::vector<std::string> Requests() const;
+  // Answers whose bytes have all been sent.
+  int AnswersSent() const { return answersSent_; }
+
+  void Stop();
+
+ private:
+  void AcceptLoop(std::chrono::steady_clock::time_point deadline);
+  void Handle(int fd, std::chrono::steady_clock::time_point deadline);
+
+  int listenFd_ = -1;
+  int stopFd_ = -1;
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::map<std::string, Answer> answers_;
+  std::vector<std::string> requests_;
+  std::vector<std::thread> connections_;
+  std::atomic<int> answersSent_{0};
+  std::atomic<bool> stopped_{false};
+  std::thread acceptor_;
+};
+
+// A port on 127.0.0.1 that nothing listens on (connections are refused).
+int UnusedPort();
+
+// "<statusLine>\r\n" + headers + "\r\n" + body.
+std::string HttpAnswer(std::string_view statusLine, std::string_view body,
+                       std::string_view contentType = "audio/x-scpls");

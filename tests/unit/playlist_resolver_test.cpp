@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include "FrontEnd.h"
+#include "PlaylistResolver.h"
+#include "PlaylistServer.h"
+#include "RecordingHarness.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(PlaylistAddress, HostPortPathAndKind) {
+  struct Case {
+    const char* address;
+    std::optional<PlaylistTarget> expected;
+  };
+  using K = PlaylistKind;
+  const Case cases[] = {
+      {"host:8000/listen.pls", PlaylistTarget{"host", "listen.pls", 8000, K::PLS}},
+      {"host/radio.m3u", PlaylistTarget{"host", "radio.m3u", 80, K::M3U}},
+      {"http://host/dir/list.XSPF", PlaylistTarget{"host", "dir/list.XSPF", 80, K::XSPF}},
+      {"host/radio.PLS", PlaylistTarget{"host", "radio.PLS", 80, K::PLS}},
+      {"host: 8002 /a.m3u", PlaylistTarget{"host", "a.m3u", 8002, K::M3U}},
+      {"host:8000/a:1.pls", PlaylistTarget{"host", "a:1.pls", 8000, K::PLS}},
+      // The last six characters hold two dots: the extension reads "b.pls".
+      {"host/a.b.pls", std::nullopt},
+      {"host/radio.mp3", std::nullopt},
+      {"host/radio.m3u8", std::nullopt},
+      {"host:x/a.pls", std::nullopt},
+      {"host:/a.pls", std::nullopt},
+      // A scheme in capitals stays and its colon starts an empty port.
+      {"HTTP://host/a.pls", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    std::optional<PlaylistTarget> got = ParsePlaylistAddress(c.address);
+    ASSERT_EQ(got.has_value(), c.expected.has_value());
+    if (!got) continue;
+    EXPECT_EQ(got->Host, c.expected->Host);
+    EXPECT_EQ(got->Path, c.expected->Path);
+    EXPECT_EQ(got->Port, c.expected->Port);
+    EXPECT_EQ(got->Kind, c.expected->Kind);
+  }
+  EXPECT_TRUE(IsPlaylistAddress("host/Radio.PLS"));
+  EXPECT_TRUE(IsPlaylistAddress("host/a.b.pls"));  // the start action hands it over; the resolver drops it
+  EXPECT_FALSE(IsPlaylistAddress("host/radio.pls/stream"));
+}
+
+TEST(PlaylistAddress, StatusCode) {
+  EXPECT_EQ(PlaylistStatusCode("HTTP/1.0 200 OK"), 200);
+  EXPECT_EQ(PlaylistStatusCode("ICY 200 OK\r"), 200);
+  EXPECT_EQ(PlaylistStatusCode("HTTP/1.1 400 Bad Request"), 400);
+  EXPECT_EQ(PlaylistStatusCode("HTTP/1.0 200"), std::nullopt);
+  EXPECT_EQ(PlaylistStatusCode("HTTP/1.0 2x0 OK"), std::nullopt);
+  EXPECT_EQ(PlaylistStatusCode(""), std::nullopt);
+}
+
+TEST(PlaylistBody, AddressesByKind) {
+  struct Case {
+    PlaylistKind kind;
+    const char* body;
+    Strings expected;
+  };
+  using K = PlaylistKind;
+  const Case cases[] = {
+      {K::PLS,
+       "[playlist]\r\nNumberOfEntries=2\r\nFile1=http://a:8000/\r\nTitle1=(#1) A\r\n"
+       "File2=http://b:8002/x\r\nLength2=-1\r\nVersion=2\r\n",
+       {"a:8000", "b:8002/x"}},
+      {K::PLS, "File1=HTTP://a:8000/\nfile2=http://b:8002/\nFile3=http://\nFile4=http:///\n", {}},
+      {K::PLS, "  File1=http://a:8000  \n", {"a:8000"}},
+      {K::XSPF,
+       "<trackList><track><location>http://a:8000/</location></track>\n"
+       "<track><location> b:8002 </location><location>c</location></track>\n"
+       "<location>http://split\n</location>\n</trackList>",
+       {"http://a:8000/", "b:8002"}},
+      {K::XSPF, "</location><location>x\n<location></location>\n", {}},
+      // A plain list yields its last line, with or without a line end after it.
+      {K::M3U, "a:1\r\nb:2\r\n", {"b:2"}},
+      {K::M3U, "a:1\r\nb:2", {"b:2"}},
+      // An extended list yields every entry and its last entry once more.
+      {K::M3U, "#EXTM3U\n#EXTINF:-1,One\na:1\n#EXTINF:-1,Two\nb:2\n", {"a:1", "b:2", "b:2"}},
+      {K::M3U, "#EXTM3U\n#EXTINF:-1,One\na:1\n#EXTINF:-1,Two\nb:2", {"a:1", "b:2", "b:2"}},
+      // An info line that ends the data is no address.
+      {K::M3U, "#EXTM3U\n#EXTINF:-1,One\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(ParsePlaylistBody(c.kind, c.body), c.expected);
+  }
+}
+
+class ResolverTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetFrontEnd(&frontEnd); }
+  void TearDown() override {
+    // Never leave a worker behind for the next test.
+    EXPECT_TRUE(WaitForResolver());
+    SetFrontEnd(nullptr);
+  }
+
+  bool WaitForResolver() {
+    return frontEnd.RunUntil([] { return CurrentResolver == nullptr; }, std::chrono::seconds(20));
+  }
+
+  std::string Address(const std::string& path, int port = 0) {
+    return "http://127.0.0.1:" + std::to_string(port ? port : server.Port()) + "/" + path;
+  }
+
+  TestFrontEnd frontEnd;
+  CannedHttpServer server;
+};
+
+constexpr const char* kTwoEntries =
+    "[playlist]\r\nFile1=http://a:8000/\r\nTitle1=A\r\nFile2=http://b:8002/x\r\nVersion=2\r\n";
+
+TEST_F(ResolverTest, ResolvesThroughTheServerAndPressesStart) {
+  struct Case {
+    const char* path;
+    std::string answer;  // empty: nothing listens on the port
+    Strings added;
+    Strings console;
+  };
+  const std::string m3u = "#EXTM3U\r\n#EXTINF:-1,One\r\na:1\r\n#EXTINF:-1,Two\r\nb:2";
+  const Case cases[] = {
+      {"two.pls", HttpAnswer("HTTP/1.0 200 OK", kTwoEntries), {"a:8000", "b:8002/x"}, {}},
+      {"icy.pls", HttpAnswer("ICY 200 OK", kTwoEntries), {"a:8000", "b:8002/x"}, {}},
+      {"upper.pls", HttpAnswer("HTTP/1.0 200 OK", "File1=HTTP://a:8000/\r\n"), {}, {}},
+      {"list.xspf",
+       HttpAnswer("HTTP/1.1 200 OK", "<track><location>http://a:8000/</location></track>\n"),
+       {"http://a:8000/"}, {}},
+      {"plain.m3u", HttpAnswer("HTTP/1.0 200 OK", "a:1\r\nb:2\r\n"), {"b:2"}, {}},
+      {"plain-open.m3u", HttpAnswer("HTTP/1.0 200 OK", "a:1\r\nb:2"), {"b:2"}, {}},
+      {"ext.m3u", HttpAnswer("HTTP/1.0 200 OK", m3u + "\r\n"), {"a:1", "b:2", "b:2"}, {}},
+      {"ext-open.m3u", HttpAnswer("HTTP/1.0 200 OK", m3u), {"a:1", "b:2", "b:2"}, {}},
+      {"missing.pls", HttpAnswer("HTTP/1.0 400 Bad Request", kTwoEntries), {},
+       {"Playlist doesn't exists!"}},
+      {"broken.pls", HttpAnswer("HTTP/1.0 500 Internal Server Error", kTwoEntries), {},
+       {"Internal server error"}},
+      {"noreason.pls", HttpAnswer("HTTP/1.0 200", kTwoEntries), {}, {}},
+      {"notfound.pls", HttpAnswer("HTTP/1.0 404 Not Found", kTwoEntries), {}, {}},
+      {"headers-only.pls", "HTTP/1.0 200 OK\r\nContent-Type: audio/x-scpls\r\n", {}, {}},
+      {"refused.pls", "", {}, {}},
+  };
+  const int refusedPort = UnusedPort();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    frontEnd.addedAddresses.clear();
+    frontEnd.console.clear();
+    frontEnd.startPresses = 0;
+    bool freeAtStart = false;
+    size_t addedAtStart = 0;
+    frontEnd.onStart = [&] {
+      freeAtStart = CurrentResolver == nullptr;
+      addedAtStart = frontEnd.addedAddresses.size();
+    };
+    if (!c.answer.empty()) server.Serve(c.path, {c.answer});
+
+    ASSERT_TRUE(StartPlaylistResolver(Address(c.path, c.answer.empty() ? refusedPort : 0)));
+    ASSERT_TRUE(WaitForResolver());
+
+    EXPECT_EQ(frontEnd.addedAddresses, c.added);
+    EXPECT_EQ(frontEnd.console, c.console);
+    EXPECT_EQ(frontEnd.startPresses, c.added.empty() ? 0 : 1);
+    if (!c.added.empty()) {
+      // Start comes after every address, with the resolver gone, so that the
+      // start action may resolve again.
+      EXPECT_TRUE(freeAtStart);
+      EXPECT_EQ(addedAtStart, c.added.size());
+    }
+  }
+}
+
+TEST_F(ResolverTest, SendsOneHttp10Request) {
+  server.Serve("radio/two.pls", {HttpAnswer("HTTP/1.0 200 OK", kTwoEntries)});
+  ASSERT_TRUE(StartPlaylistResolver(Address("radio/two.pls")));
+  ASSERT_TRUE(WaitForResolver());
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0],
+            "GET /radio/two.pls HTTP/1.0\r\n"
+            "Host: 127.0.0.1\r\n"
+            "Referer: http://127.0.0.1\r\n"
+            "Accept: */*\r\n"
+            "User-Agent: Airwavebottler 0.7.1.9\r\n"
+            "\r\n");
+}
+
+TEST_F(ResolverTest, OneResolutionAtATimeAndAStallKeepsWhatCame) {
+  // The body stops after one entry without closing: the read time-out ends it.
+  server.Serve("stall.pls",
+               {"HTTP/1.0 200 OK\r\n\r\n[playlist]\r\nFile1=http://a:8000/\r\n", true});
+  server.Serve("two.pls", {HttpAnswer("HTTP/1.0 200 OK", kTwoEntries)});
+
+  ASSERT_TRUE(StartPlaylistResolver(Address("stall.pls")));
+  ASSERT_TRUE(CurrentResolver && CurrentResolver->Busy);
+  EXPECT_FALSE(StartPlaylistResolver(Address("two.pls")));
+  ASSERT_TRUE(WaitForResolver());
+  EXPECT_EQ(frontEnd.addedAddresses, Strings{"a:8000"});
+  EXPECT_EQ(frontEnd.startPresses, 1);
+  EXPECT_EQ(server.Requests().size(), 1u);
+
+  // Once it has finished, the next one runs.
+  ASSERT_TRUE(StartPlaylistResolver(Address("two.pls")));
+  ASSERT_TRUE(WaitForResolver());
+  EXPECT_EQ(frontEnd.addedAddresses, (Strings{"a:8000", "a:8000", "b:8002/x"}));
+
+  // A stall is no end of the data: an M3U list cut off by one has no last line.
+  server.Serve("stall.m3u", {"HTTP/1.0 200 OK\r\n\r\na:1\r\n", true});
+  frontEnd.addedAddresses.clear();
+  ASSERT_TRUE(StartPlaylistResolver(Address("stall.m3u")));
+  ASSERT_TRUE(WaitForResolver());
+  EXPECT_TRUE(frontEnd.addedAddresses.empty());
+}
+
+TEST_F(ResolverTest, DroppedAddressFreesTheResolverWithoutConnecting) {
+  EXPECT_FALSE(StartPlaylistResolver(Address("a.b.pls")));
+  EXPECT_FALSE(StartPlaylistResolver("127.0.0.1:port/radio.pls"));
+  EXPECT_EQ(CurrentResolver, nullptr);
+  EXPECT_TRUE(server.Requests().empty());
+  frontEnd.RunPending();
+  EXPECT_TRUE(frontEnd.addedAddresses.empty());
+  EXPECT_TRUE(frontEnd.console.empty());
+}
+
+TEST_F(ResolverTest, ResolvesOnTheCallingThreadForTheCommandLine) {
+  server.Serve("two.pls", {HttpAnswer("HTTP/1.0 200 OK", kTwoEntries)});
+  server.Serve("missing.m3u", {HttpAnswer("HTTP/1.0 400 Bad Request", "")});
+
+  std::optional<PlaylistFetchResult> two = ResolvePlaylist(Address("two.pls"));
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->Addresses, (Strings{"a:8000", "b:8002/x"}));
+  EXPECT_EQ(two->Outcome, "");
+
+  std::optional<PlaylistFetchResult> missing = ResolvePlaylist(Address("missing.m3u"));
+  ASSERT_TRUE(missing);
+  EXPECT_TRUE(missing->Addresses.empty());
+  EXPECT_EQ(missing->Outcome, "Playlist doesn't exists!");
+
+  EXPECT_FALSE(ResolvePlaylist(Address("stream")));
+  // Nothing went through the front end.
+  frontEnd.RunPending();
+  EXPECT_TRUE(frontEnd.addedAddresses.empty());
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ProgramFolder.h"
+#include "TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An executable's folder as the build or an install lays it out.
+class ProgramFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(root / "bin/System/Languages");
+    WriteTestFile(root / "bin/System/Languages/English.lng", "[Messages]\r\n");
+    WriteTestFile(root / "bin/System/License.txt", "license");
+    WriteTestFile(root / "bin/Changelog.txt", "changes");
+    WriteTestFile(root / "file", "not a folder");
+    sources.executableFolder = root / "bin";
+    sources.userHome = root / "home";
+  }
+
+  TempDir root;
+  ProgramFolderSources sources;
+};
+
+TEST_F(ProgramFolderTest, RunsInPlaceBesideTheExecutable) {
+  sources.executableFolder += "/";
+  EXPECT_EQ(ChooseProgramFolder(sources), root / "bin");
+  EXPECT_FALSE(fs::exists(root / "home")) << "no per-user folder is made";
+}
+
+TEST_F(ProgramFolderTest, NamedFolderWinsAndIsFilled) {
+  sources.homeVariable = root / "fromEnv";
+  EXPECT_EQ(ChooseProgramFolder(sources), root / "fromEnv");
+  EXPECT_EQ(ReadTestFile(root / "fromEnv/System/Languages/English.lng"), "[Messages]\r\n");
+  EXPECT_EQ(ReadTestFile(root / "fromEnv/Changelog.txt"), "changes");
+
+  sources.homeOption = root / "fromOption/";
+  EXPECT_EQ(ChooseProgramFolder(sources), root / "fromOption") << "--home before the environment";
+
+  // A folder that has its System/ already is taken as it is.
+  fs::create_directories(root / "own/System");
+  sources.homeOption = root / "own";
+  EXPECT_EQ(ChooseProgramFolder(sources), root / "own");
+  EXPECT_FALSE(fs::exists(root / "own/System/License.txt"));
+}
+
+// Root may write anywhere, so the folder that cannot be written is one
+// below a file.
+TEST_F(ProgramFolderTest, UnwritableFolderFallsBackToAPerUserCopy) {
+  sources.homeOption = root / "file/home";
+  sources.xdgDataHome = root / "data";
+  const std::string perUser = root / "data/airwavebottler";
+  EXPECT_EQ(ChooseProgramFolder(sources), perUser);
+  EXPECT_EQ(ReadTestFile(perUser + "/System/License.txt"), "license");
+  EXPECT_EQ(ReadTestFile(perUser + "/Changelog.txt"), "changes");
+
+  // Later starts keep the user's files and pick up new ones.
+  WriteTestFile(perUser + "/System/settings.ini", "mine");
+  WriteTestFile(perUser + "/System/License.txt", "edited");
+  WriteTestFile(root / "bin/System/Languages/Deutsch.lng", "[Messages]\r\n");
+  EXPECT_EQ(ChooseProgramFolder(sources), perUser);
+  EXPECT_EQ(ReadTestFile(perUser + "/System/settings.ini"), "mine");
+  EXPECT_EQ(ReadTestFile(perUser + "/System/License.txt"), "edited");
+  EXPECT_TRUE(fs::exists(perUser + "/System/Languages/Deutsch.lng"));
+
+  // Without an absolute XDG_DATA_HOME the folder is below the home folder.
+  sources.xdgDataHome = "relative/data";
+  EXPECT_EQ(ChooseProgramFolder(sources), root / "home/.local/share/airwavebottler");
+}
+
+TEST(ExecutableFolder, IsTheFolderOfTheRunningProgram) {
+  EXPECT_EQ(fs::path(ExecutableFolder()), fs::canonical(fs::path(AWB_BINARY_DIR) / "bin"));
+}
+
+}  // namespace

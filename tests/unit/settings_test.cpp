@@ -1,0 +1,458 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "AddressBook.h"
+#include "IniFile.h"
+#include "Settings.h"
+#include "SettingsFile.h"
+#include "TempDir.h"
+#include "TextUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSettingsToStartup();
+    fs::create_directory(home / "System");
+    ProgramFolder = home.Path();
+  }
+  void TearDown() override { ResetSettingsToStartup(); }
+
+  std::string Path() const { return home / "System/settings.ini"; }
+  void WriteSettings(const std::string& lfText) { WriteTestFile(Path(), ReplaceAll(lfText, "\n", "\r\n")); }
+  IniFile Saved() const { return IniFile::Parse(ReadTestFile(Path())); }
+
+  TempDir home;
+};
+
+TEST_F(SettingsFileTest, MissingFileGivesTheDefaults) {
+  Settings.ScheduledRun = true;
+  Settings.LengthSecond = 33;
+  LoadSettings();
+  const TSettings& s = Settings;
+  EXPECT_EQ(s.DestinationFolder.Get(), "");
+  EXPECT_EQ(s.MaxRecents, 15);
+  EXPECT_EQ(s.BrowserRefresh, 60000);
+  EXPECT_EQ(s.TextSpeed, 250);
+  EXPECT_EQ(s.ScrollerWait, 1000);
+  EXPECT_FALSE(s.CreateCUE || s.WinampEmulation || s.SplitFiles || s.NewFolder || s.FolderFromStreamName ||
+               s.DeleteIncomplete || s.CreateSonglist || s.SonglistHTML || s.UseScheduler || s.DailyRecord ||
+               s.CreatePlaylist || s.WriteID3Tag);
+  EXPECT_EQ(s.StartYear, 2007);
+  EXPECT_EQ(s.StartMonth, 12);
+  EXPECT_EQ(s.StartDay, 12);
+  EXPECT_EQ(s.StartHour, 18);
+  EXPECT_EQ(s.StartMinute, 10);
+  EXPECT_EQ(s.StartSecond, 0);
+  EXPECT_EQ(s.LengthHour, 19);
+  EXPECT_EQ(s.LengthMinute, 10);
+  EXPECT_EQ(s.RadioAddress.Get(), "");
+  EXPECT_TRUE(s.PlaylistPLS);
+  EXPECT_TRUE(s.UseFolderIcon);
+  EXPECT_EQ(s.TrayIconIndex, 0);
+  EXPECT_EQ(s.Language.Get(), "English");
+  EXPECT_EQ(AddressList, TStringArray{kDefaultStreamAddress});
+  EXPECT_TRUE(AddressBoxItems().empty()) << "the default entry is the last one, which the box leaves out";
+  // Neither has a key, so loading leaves both alone.
+  EXPECT_TRUE(s.ScheduledRun);
+  EXPECT_EQ(s.LengthSecond, 33);
+}
+
+// A settings file as the original program left it: CR LF, Latin-1 text,
+// sections in the order its first save made them.
+TEST_F(SettingsFileTest, ReadsAFileOfTheOriginalProgram) {
+  fs::copy_file(fs::path(AWB_TEST_DATA) / "ini/settings-original.ini", Path());
+  LoadSettings();
+  const TSettings& s = Settings;
+  EXPECT_EQ(s.DestinationFolder.Get(), "D:\\Musik\\Gr\xFC\xDF" "e");
+  EXPECT_TRUE(s.CreateCUE);
+  EXPECT_TRUE(s.WinampEmulation);
+  EXPECT_EQ(AddressList, (TStringArray{"radio.example.net:8000/live", "10.0.0.5:8080", ""}));
+  EXPECT_EQ(s.MaxRecents, 20);
+  EXPECT_TRUE(s.CreateSonglist);
+  EXPECT_TRUE(s.SonglistHTML);
+  EXPECT_FALSE(s.SplitFiles);
+  EXPECT_FALSE(s.NewFolder) << "CUE sheets keep recordings out of new folders";
+  EXPECT_TRUE(s.FolderFromStreamName);
+  EXPECT_TRUE(s.DeleteIncomplete);
+  EXPECT_EQ(s.TextSpeed, 120);
+  EXPECT_EQ(s.ScrollerWait, 3000);
+  EXPECT_EQ(s.BrowserRefresh, 120000);
+  EXPECT_TRUE(s.CreatePlaylist);
+  EXPECT_FALSE(s.PlaylistPLS);
+  EXPECT_TRUE(s.WriteID3Tag);
+  EXPECT_TRUE(s.UseScheduler);
+  EXPECT_TRUE(s.DailyRecord);
+  EXPECT_EQ(s.StartYear, 2009);
+  EXPECT_EQ(s.StartMonth, 3);
+  EXPECT_EQ(s.StartDay, 14);
+  EXPECT_EQ(s.StartHour, 6);
+  EXPECT_EQ(s.StartMinute, 30);
+  EXPECT_EQ(s.StartSecond, 15);
+  EXPECT_EQ(s.LengthHour, 1);
+  EXPECT_EQ(s.LengthMinute, 45);
+  EXPECT_EQ(s.RadioAddress.Get(), "radio.example.net:8000/live");
+  EXPECT_EQ(s.Language.Get(), "Deutsch");
+  EXPECT_FALSE(s.UseFolderIcon);
+  EXPECT_EQ(s.TrayIconIndex, 2);
+}
+
+TEST_F(SettingsFileTest, KeyConversionsAndCuts) {
+  struct Case {
+    const char* what;
+    const char* file;  // LF line ends
+    std::function<std::string()> field;
+    std::string expected;
+  };
+  auto number = [](const Guarded<int32_t>& field) { return [&field] { return std::to_string(field.Get()); }; };
+  auto flag = [](const Guarded<bool>& field) { return [&field] { return std::string(field ? "1" : "0"); }; };
+  auto text = [](const GuardedString& field) { return [&field] { return field.Get(); }; };
+  const std::string longName(70, 'L');
+  const std::string languageFile = "[Main Settings]\nLanguage=" + longName + "\n";
+  const TSettings& s = Settings;
+  const Case cases[] = {
+      {"refresh 0 switches it off", "[Main Settings]\nBrowser Refresh=0\n", number(s.BrowserRefresh), "0"},
+      {"refresh in minutes", "[Main Settings]\nBrowser Refresh=5\n", number(s.BrowserRefresh), "300000"},
+      {"scroller wait in hexadecimal seconds", "[Main Settings]\nScroller Wait=0x2\n", number(s.ScrollerWait),
+       "2000"},
+      {"a word is no boolean", "[Main Settings]\nCreate Songlist=true\n", flag(s.CreateSonglist), "0"},
+      {"any non-zero number is true", "[Main Settings]\nCreate Songlist=2\n", flag(s.CreateSonglist), "1"},
+      {"a word keeps a true default", "[Main Settings]\nPLS=yes\n", flag(s.PlaylistPLS), "1"},
+      {"language trimmed", "[Main Settings]\nLanguage=\"  Deutsch  \"\n", text(s.Language), "Deutsch"},
+      {"language cut to 64", languageFile.c_str(), text(s.Language), longName.substr(0, 64)},
+      {"radio address trimmed", "[Schedulder]\nRadio Address=' host:80/a '\n", text(s.RadioAddress), "host:80/a"},
+      {"destination folder keeps its blanks", "[File Settings]\nDestination Folder=\" /music \"\n",
+       text(s.DestinationFolder), " /music "},
+      {"Dayly Record in Schedulder is ignored", "[Schedulder]\nDayly Record=1\n", flag(s.DailyRecord), "0"},
+      {"Dayly Record is read from Scedulder", "[Scedulder]\nDayly Record=1\n", flag(s.DailyRecord), "1"},
+  };
+  for (const Case& c : cases) {
+    WriteSettings(c.file);
+    LoadSettings();
+    EXPECT_EQ(c.field(), c.expected) << c.what;
+  }
+}
+
+TEST_F(SettingsFileTest, CueRule) {
+  struct Case {
+    bool split, cue, newFolder;
+    bool splitAfter, newFolderAfter;
+  } cases[] = {
+      {true, true, false, false, false},
+      {false, true, true, false, false},
+      {true, true, true, false, true},  // only one change per load
+      {true, false, true, true, true},
+  };
+  for (const Case& c : cases) {
+    WriteSettings(std::string("[File Settings]\nCreate CUE Files=") + (c.cue ? "1" : "0") +
+                  "\n[Main Settings]\nSplit Files=" + (c.split ? "1" : "0") +
+                  "\nNew Folder=" + (c.newFolder ? "1" : "0") + "\n");
+    LoadSettings();
+    EXPECT_EQ(Settings.SplitFiles, c.splitAfter) << c.split << c.cue << c.newFolder;
+    EXPECT_EQ(Settings.NewFolder, c.newFolderAfter) << c.split << c.cue << c.newFolder;
+    EXPECT_EQ(Settings.CreateCUE, c.cue);
+  }
+}
+
+TEST_F(SettingsFileTest, AddressListLoads) {
+  struct Case {
+    std::string value;
+    TStringArray list;
+    TStringArray box;
+  } cases[] = {
+      {"a|b|", {"a", "b", ""}, {"a", "b"}},
+      {"a", {"a"}, {}},
+      {"", {""}, {}},
+      {"a||b|", {"a", "", "b", ""}, {"a", "", "b"}},
+  };
+  for (const Case& c : cases) {
+    WriteSettings("[ShoutCast]\nAddress List=" + c.value + "\n");
+    LoadSettings();
+    EXPECT_EQ(AddressList, c.list) << c.value;
+    EXPECT_EQ(AddressBoxItems(), c.box) << c.value;
+  }
+
+  // 100 entries of 29 characters and their "|" make 3000; the cut at 2047
+  // leaves 68 whole entries and the start of the 69th as the last element.
+  std::string value;
+  for (int i = 0; i < 100; ++i) value += "stream" + std::string(20, 'a' + i % 26) + std::to_string(100 + i) + "|";
+  WriteSettings("[ShoutCast]\nAddress List=" + value + "\n");
+  LoadSettings();
+  ASSERT_EQ(AddressList.size(), 69u);
+  EXPECT_EQ(AddressList[67], value.substr(67 * 30, 29));
+  EXPECT_EQ(AddressList.back(), value.substr(68 * 30, 2047 - 68 * 30));
+  EXPECT_EQ(AddressBoxItems().size(), 68u);
+}
+
+TEST_F(SettingsFileTest, AddressListSaves) {
+  struct Case {
+    TStringArray list;
+    std::string value;
+  } cases[] = {
+      {{"a", "b", ""}, "a|b|"},
+      {{"a", "  ", "b"}, "a|b|"},
+      {{" a ", "b"}, " a |b|"},  // written untrimmed (the file read trims the whole value)
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    AddressList = c.list;
+    SaveSettings();
+    EXPECT_NE(ReadTestFile(Path()).find("\r\nAddress List=" + c.value + "\r\n"), std::string::npos) << c.value;
+  }
+}
+
+void SetEveryField() {
+  TSettings& s = Settings;
+  s.DestinationFolder = "/srv/rec";
+  s.MaxRecents = 9;
+  s.BrowserRefresh = 180000;
+  s.TextSpeed = 75;
+  s.ScrollerWait = 4000;
+  s.CreateCUE = true;
+  s.WinampEmulation = true;
+  s.SplitFiles = false;
+  s.NewFolder = false;
+  s.FolderFromStreamName = true;
+  s.DeleteIncomplete = true;
+  s.CreateSonglist = true;
+  s.SonglistHTML = true;
+  s.UseScheduler = true;
+  s.DailyRecord = true;
+  s.ScheduledRun = true;
+  s.StartYear = 2012;
+  s.StartMonth = 4;
+  s.StartDay = 30;
+  s.StartHour = 23;
+  s.StartMinute = 59;
+  s.StartSecond = 58;
+  s.LengthHour = 2;
+  s.LengthMinute = 5;
+  s.LengthSecond = 42;
+  s.RadioAddress = "  host:9000/x  ";
+  s.CreatePlaylist = true;
+  s.PlaylistPLS = false;
+  s.WriteID3Tag = true;
+  s.UseFolderIcon = false;
+  s.TrayIconIndex = 3;
+  s.Language = " Deutsch ";
+  AddressList = {"one:80", "two:8000/p", ""};
+}
+
+TEST_F(SettingsFileTest, FreshFileHoldsEveryKeyInOrder) {
+  SetEveryField();
+  SaveSettings();
+  EXPECT_EQ(ReadTestFile(Path()), ReplaceAll(R"([File Settings]
+Destination Folder=/srv/rec
+Create CUE Files=1
+[Emulation]
+Use Winamp Emulation=1
+[ShoutCast]
+Address List=one:80|two:8000/p|
+[Main Settings]
+Max Recents=9
+Create Songlist=1
+Songlist Type=1
+Split Files=0
+New Folder=0
+Folder Name=1
+Delete Incomplete Files=1
+Text Speed=75
+Scroller Wait=4
+Browser Refresh=3
+Create Playlist=1
+PLS=0
+ID3Tag=1
+Language=Deutsch
+Set Folder Icon=0
+Tray Icon Index=3
+[Schedulder]
+Use Schedulder=1
+Start Year=2012
+Start Month=4
+Start Day=30
+Start Hour=23
+Start Minute=59
+Start Second=58
+Length Hour=2
+Length Minute=5
+Radio Address=host:9000/x
+[Scedulder]
+Dayly Record=1
+)",
+                                           "\n", "\r\n"));
+}
+
+TEST_F(SettingsFileTest, RoundTripAcrossARestart) {
+  SetEveryField();
+  SaveSettings();
+  ResetSettingsToStartup();
+  LoadSettings();
+  const TSettings& s = Settings;
+  EXPECT_EQ(s.DestinationFolder.Get(), "/srv/rec");
+  EXPECT_EQ(s.MaxRecents, 9);
+  EXPECT_EQ(s.BrowserRefresh, 180000);
+  EXPECT_EQ(s.TextSpeed, 75);
+  EXPECT_EQ(s.ScrollerWait, 4000);
+  EXPECT_TRUE(s.CreateCUE && s.WinampEmulation && s.FolderFromStreamName && s.DeleteIncomplete &&
+              s.CreateSonglist && s.SonglistHTML && s.UseScheduler && s.DailyRecord && s.CreatePlaylist &&
+              s.WriteID3Tag);
+  EXPECT_FALSE(s.SplitFiles || s.NewFolder || s.PlaylistPLS || s.UseFolderIcon);
+  EXPECT_EQ(s.StartYear, 2012);
+  EXPECT_EQ(s.StartMonth, 4);
+  EXPECT_EQ(s.StartDay, 30);
+  EXPECT_EQ(s.StartHour, 23);
+  EXPECT_EQ(s.StartMinute, 59);
+  EXPECT_EQ(s.StartSecond, 58);
+  EXPECT_EQ(s.LengthHour, 2);
+  EXPECT_EQ(s.LengthMinute, 5);
+  EXPECT_EQ(s.RadioAddress.Get(), "host:9000/x");
+  EXPECT_EQ(s.TrayIconIndex, 3);
+  EXPECT_EQ(s.Language.Get(), "Deutsch");
+  EXPECT_EQ(AddressList, (TStringArray{"one:80", "two:8000/p", ""}));
+  // Neither is stored: the seconds of the length are lost with the restart.
+  EXPECT_EQ(s.LengthSecond, 0);
+  EXPECT_FALSE(s.ScheduledRun);
+}
+
+TEST_F(SettingsFileTest, SavingKeepsTheFilesOtherLines) {
+  WriteSettings(
+      "; notes of the user\n"
+      "[Main Settings]\n"
+      "Language=English\n"
+      "Custom=kept\n"
+      "\n"
+      "[Plugins]\n"
+      "Name=value\n");
+  Settings.MaxRecents = 5;
+  SaveSettings();
+  const std::string text = ReadTestFile(Path());
+  EXPECT_TRUE(text.starts_with("; notes of the user\r\n[Main Settings]\r\nLanguage=English\r\nCustom=kept\r\n"
+                               "Max Recents=5\r\n"))
+      << text;
+  EXPECT_NE(text.find("\r\n\r\n[Plugins]\r\nName=value\r\n[File Settings]\r\n"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(Path() + ".tmp"));
+}
+
+TEST_F(SettingsFileTest, ReplacingKeepsThePermissions) {
+  WriteSettings("[Main Settings]\nMax Recents=5\n");
+  ASSERT_EQ(::chmod(Path().c_str(), 0640), 0);
+  SaveSettings();
+  struct stat after {};
+  ASSERT_EQ(::stat(Path().c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+}
+
+// The tests run as root, whom file modes do not stop, so the failures are
+// made with paths that nobody can write: no System folder, a file where a
+// folder should be, a folder where the file or its temporary copy should be.
+TEST_F(SettingsFileTest, FailedWriteRaisesAndKeepsTheOldFile) {
+  const std::string oldText = "[Main Settings]\r\nMax Recents=7\r\n";
+  struct Case {
+    const char* what;
+    std::function<std::string()> arrange;  // returns ProgramFolder
+  } cases[] = {
+      {"no System folder", [&] { return home / "bare"; }},
+      {"program folder is a file",
+       [&] {
+         WriteTestFile(home / "file", "x");
+         return home / "file";
+       }},
+      {"a folder in the file's place",
+       [&] {
+         fs::create_directories(home / "dir/System/settings.ini");
+         return home / "dir";
+       }},
+      {"the temporary file cannot be made",
+       [&] {
+         fs::create_directories(home / "tmp/System/settings.ini.tmp/inside");
+         WriteTestFile(home / "tmp/System/settings.ini", oldText);
+         return home / "tmp";
+       }},
+  };
+  for (const Case& c : cases) {
+    ProgramFolder = c.arrange();
+    const std::string path = SettingsFilePath();
+    std::error_code ignored;
+    const bool hadFile = fs::is_regular_file(path, ignored);
+    Settings.MaxRecents = 30;
+    try {
+      SaveSettings();
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const IniWriteError& error) {
+      EXPECT_EQ(std::string(error.what()), "Unable to write to " + path) << c.what;
+    }
+    EXPECT_FALSE(fs::is_regular_file(path + ".tmp", ignored)) << c.what << ": temporary file left behind";
+    if (hadFile) {
+      EXPECT_EQ(ReadTestFile(path), oldText) << c.what;
+    }
+  }
+  EXPECT_FALSE(fs::exists(home / "bare")) << "the folder is never created";
+  EXPECT_TRUE(fs::is_directory(home / "dir/System/settings.ini"));
+}
+
+TEST_F(SettingsFileTest, ReadOnlyFileIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "file modes do not stop root";
+  const std::string oldText = "[Main Settings]\r\nMax Recents=7\r\n";
+  WriteTestFile(Path(), oldText);
+  ASSERT_EQ(::chmod(Path().c_str(), 0444), 0);
+  EXPECT_THROW(SaveSettings(), IniWriteError);
+  EXPECT_EQ(ReadTestFile(Path()), oldText);
+}
+
+TEST_F(SettingsFileTest, AddAddress) {
+  struct Case {
+    const char* what;
+    int maxRecents;
+    TStringArray before;  // AddressList before
+    std::string address;
+    TStringArray box;
+    TStringArray items;  // the box afterwards
+    std::string stored;  // "Address List" in the file
+  } cases[] = {
+      {"new address goes first", 5, {}, "c:80", {"a:80", "b:80"}, {"c:80", "a:80", "b:80"}, "c:80|a:80|b:80|"},
+      {"known address moves to the head", 5, {}, "b:80", {"a:80", "b:80", "c:80"}, {"b:80", "a:80", "c:80"},
+       "b:80|a:80|c:80|"},
+      {"a full list drops the oldest", 3, {}, "d:80", {"a:80", "b:80", "c:80"}, {"d:80", "a:80", "b:80"},
+       "d:80|a:80|b:80|"},
+      {"trimmed and without http://", 5, {}, "  http://e:8000/x  ", {" e:8000/x ", "", "f:80"},
+       {"e:8000/x", "f:80"}, "e:8000/x|f:80|"},
+      {"slots after the copied entries keep what they held", 4, {"x:80", "y:80", "z:80", ""}, "n:80", {},
+       {"n:80", "y:80", "z:80"}, "n:80|y:80|z:80|"},
+      {"before the first save the address is still kept", 0, {}, "g:80", {"a:80"}, {"g:80"}, "g:80|"},
+  };
+  for (const Case& c : cases) {
+    AddressList = c.before;
+    Settings.MaxRecents = c.maxRecents;
+    AddressBoxContent box = AddAddressToRecents(c.address, c.box);
+    EXPECT_EQ(box.items, c.items) << c.what;
+    EXPECT_EQ(box.text, ReplaceAll(Trim(c.address), "http://", "")) << c.what;
+    EXPECT_EQ(Saved().ReadString("ShoutCast", "Address List", "?"), c.stored) << c.what;
+  }
+}
+
+TEST_F(SettingsFileTest, AddAddressReloadsTheWholeFile) {
+  Settings.MaxRecents = 5;
+  Settings.SplitFiles = true;
+  Settings.CreateCUE = true;
+  Settings.LengthSecond = 12;
+  AddAddressToRecents("a:80", {});
+  EXPECT_FALSE(Settings.SplitFiles) << "the reload applies the CUE rule";
+  EXPECT_EQ(Settings.LengthSecond, 12) << "no key, so the reload leaves it";
+  EXPECT_EQ(AddressList, (TStringArray{"a:80", ""})) << "empty slots are not stored";
+}
+
+TEST_F(SettingsFileTest, AddAddressFailsLikeSaveSettings) {
+  ProgramFolder = home / "missing";
+  Settings.MaxRecents = 5;
+  EXPECT_THROW(AddAddressToRecents("a:80", {}), IniWriteError);
+}
+
+}  // namespace
