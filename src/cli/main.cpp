@@ -68,8 +68,10 @@ class CliFrontEnd : public LoopFrontEnd {
   void Stop() {
     if (!StreamClient.IsConnected) return;
     stopApplied = true;
-    StreamClient.CloseConnection();
+    // Shown before the close: the worker's read fails at once and its
+    // reason then replaces every later text.
     SetConsoleMessage(Lang.Disconnected);
+    StreamClient.CloseConnection();
   }
 
  private:

@@ -374,10 +374,10 @@ TEST_F(RecordingTest, StopWhileTheWorkerWaitsInARead) {
   StartRecording();
   ASSERT_TRUE(frontEnd.RunUntil([] { return StreamClient.IsConnected && StreamClient.SongCount > 0; },
                                 std::chrono::seconds(10)));
-  // The stop action of the windows: close the connection, show Disconnected.
+  // The stop action of the front ends: show Disconnected, close the connection.
   auto stopped = std::chrono::steady_clock::now();
-  StreamClient.CloseConnection();
   SetConsoleMessage(Lang.Disconnected);
+  StreamClient.CloseConnection();
   ASSERT_TRUE(frontEnd.RunUntil([] { return !RecordingActive(); }, std::chrono::seconds(10)))
       << "the blocked read must fail at once, long before its 25 s time-out";
   WaitForRecordingThread();
