@@ -2,6 +2,12 @@
 // Child processes for the benchmarks: started with posix_spawn, their
 // standard output sent to a file, their CPU time and peak memory taken from
 // wait4 when they end.
+//
+// A child's ru_maxrss also counts the memory of the process that it was
+// exec'd from (Linux keeps the larger of the old and the new address space),
+// so a child of the benchmark would show the benchmark's own size. With
+// `throughTime`, GNU time (a small C program) starts the child and reports
+// its figures instead.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -36,7 +42,13 @@ struct ChildResult {
 class ChildProcess {
  public:
   // Runs `argv` with standard output and standard error going to `outputFile`.
-  ChildProcess(const std::vector<std::string>& argv, const std::filesystem::path& outputFile) {
+  ChildProcess(const std::vector<std::string>& command, const std::filesystem::path& outputFile,
+               bool throughTime = false) {
+    std::vector<std::string> argv = command;
+    if (throughTime) {
+      timeFile_ = outputFile.string() + ".time";
+      argv.insert(argv.begin(), {"/usr/bin/time", "-o", timeFile_.string(), "-f", "%U %S %M"});
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -75,12 +87,27 @@ class ChildProcess {
     result.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
                         usage.ru_stime.tv_usec * 1e-6;
     result.peakRssKiB = usage.ru_maxrss;
+    if (!timeFile_.empty()) {
+      double user = 0, system = 0;
+      long rss = 0;
+      FILE* file = std::fopen(timeFile_.c_str(), "r");
+      // GNU time writes a line of its own first when the command failed.
+      char line[256];
+      while (file != nullptr && std::fgets(line, sizeof line, file) != nullptr) {
+        if (std::sscanf(line, "%lf %lf %ld", &user, &system, &rss) == 3) {
+          result.cpuSeconds = user + system;
+          result.peakRssKiB = rss;
+        }
+      }
+      if (file != nullptr) std::fclose(file);
+    }
     return result;
   }
 
  private:
   pid_t pid_ = -1;
   Clock::time_point start_;
+  std::filesystem::path timeFile_;
 };
 
 // The folder of the running executable (the build's bin/).

@@ -62,7 +62,8 @@ done
 
 report() {
   local name=$1 seconds=$2
-  read -r user sys rss status <"$WORK/$name.time" || { echo "$name: no figures"; return; }
+  # GNU time puts a line of its own before the figures when the exit status is not 0.
+  read -r user sys rss status < <(tail -n 1 "$WORK/$name.time") || { echo "$name: no figures"; return; }
   awk -v n="$name" -v s="$seconds" -v u="$user" -v y="$sys" -v r="$rss" -v x="$status" 'BEGIN {
     printf "%-6s %4d s: CPU %.3f s (user %.2f, sys %.2f) = %.3f CPU s per minute, peak RSS %.1f MiB (%d KiB), exit %d\n",
       n, s, u + y, u, y, (u + y) * 60 / s, r / 1024, r, x }'

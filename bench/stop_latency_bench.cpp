@@ -122,6 +122,17 @@ int main(int argc, char** argv) {
         ok = false;
         break;
       }
+      // The end of the recording ran before the exit: its documents are there.
+      bool songList = false, playlist = false;
+      for (const auto& entry : fs::directory_iterator(dest)) {
+        songList |= entry.path().extension() == ".html";
+        playlist |= entry.path().extension() == ".pls";
+      }
+      if (!songList || !playlist) {
+        std::cerr << "no song list or playlist after the stop:\n" << bench::ReadFile(output) << "\n";
+        ok = false;
+        break;
+      }
       latenciesMs.push_back(result.wallSeconds * 1000);
     }
     if (!ok) break;

@@ -163,6 +163,10 @@ int main(int argc, char** argv) {
     std::cerr << cli << " is missing\n";
     return 2;
   }
+  if (!fs::exists("/usr/bin/time")) {
+    std::cerr << "/usr/bin/time is missing (Debian package time)\n";
+    return 2;
+  }
 
   station::IcyServerOptions options;
   options.headers = {"icy-name:Bench", "content-type:audio/mpeg", "icy-metaint:" + std::to_string(kMetaint)};
@@ -193,6 +197,14 @@ int main(int argc, char** argv) {
   };
 
   const std::vector<Contender> contenders = {
+      // The ceiling that the server and loopback set, without a disk.
+      {"reader to /dev/null",
+       [&](int port, const fs::path&) {
+         return std::vector<std::string>{self.string(), "--raw-reader", std::to_string(port), "/dev/null"};
+       },
+       [](const fs::path&, const bench::ChildResult& result) -> std::string {
+         return result.exitStatus == 0 ? "" : "exit status " + std::to_string(result.exitStatus);
+       }},
       {"raw reader",
        [&](int port, const fs::path& dest) {
          return std::vector<std::string>{self.string(), "--raw-reader", std::to_string(port),
@@ -238,11 +250,11 @@ int main(int argc, char** argv) {
       fs::remove_all(dest);
       fs::create_directories(dest);
       station::IcyServer server(options);
-      bench::ChildProcess child(contender.command(server.Port(), dest), work / "output.txt");
+      bench::ChildProcess child(contender.command(server.Port(), dest), work / "output.txt", true);
       const bench::ChildResult result = child.Wait();
       const std::string error = contender.check(dest, result);
       const double gib = audioBytes / (kMiB * 1024);
-      std::printf("run %d  %-20s %8.1f MiB/s  %6.2f s wall  %6.3f CPU s/GiB  %7.1f MiB peak RSS  %s\n", run,
+      std::printf("run %d  %-21s %8.1f MiB/s  %6.2f s wall  %6.3f CPU s/GiB  %7.1f MiB peak RSS  %s\n", run,
                   contender.name.c_str(), audioBytes / kMiB / result.wallSeconds, result.wallSeconds,
                   result.cpuSeconds / gib, result.peakRssKiB / 1024.0, error.empty() ? "checked" : error.c_str());
       std::fflush(stdout);

@@ -32,6 +32,8 @@ file is never written):
                          (turns --split off).
   --songlist html|text   Write a song list when the recording ends.
   --playlist pls|m3u     Write a playlist when the recording ends.
+  --folder-icon          Give a new recording folder the program's icon and an
+                         info tip (Desktop.ini, and .directory for KDE).
   --winamp               Identify to the server as Winamp.
   --for SECONDS          Stop after SECONDS (then as if stopped by the user).
   --home DIR             Program folder holding System/ (settings and languages);
@@ -90,6 +92,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
       options.songlist = OneOf(argument, ValueAfter(arguments, index), "html", "text");
     } else if (argument == "--playlist") {
       options.playlist = OneOf(argument, ValueAfter(arguments, index), "pls", "m3u");
+    } else if (argument == "--folder-icon") {
+      options.folderIcon = true;
     } else if (argument == "--winamp") {
       options.winamp = true;
     } else if (argument == "--for") {

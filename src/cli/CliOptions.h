@@ -19,6 +19,7 @@ struct CliOptions {
   std::optional<std::string> songlist;  // html or text
   std::optional<std::string> playlist;  // pls or m3u
   bool winamp = false;
+  bool folderIcon = false;
   std::optional<double> forSeconds;
   bool help = false;
 };

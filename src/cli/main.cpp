@@ -111,6 +111,7 @@ void ApplyOptions(const CliOptions& options) {
     Settings.PlaylistPLS = *options.playlist == "pls";
   }
   if (options.winamp) Settings.WinampEmulation = true;
+  if (options.folderIcon) Settings.UseFolderIcon = true;
   // The one-file recording with a CUE sheet excludes splitting and its folder.
   if (Settings.SplitFiles && Settings.CreateCUE)
     Settings.SplitFiles = false;

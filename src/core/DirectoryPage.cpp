@@ -36,13 +36,6 @@ constexpr std::string_view kGenreStyle = R"(<select style="font-size:8pt")";
 constexpr std::string_view kGenreStyleColoured = R"(<select style="font-size:8pt; background: #597997;")";
 constexpr std::string_view kCredit = "Airwavebottler developers";
 
-void RunTransfer(std::shared_ptr<TDownloadThread> transfer) {
-  if (transfer->FetchDirectoryPage() && !transfer->Cancelled())
-    TheFrontEnd().Invoke([&transfer] { transfer->ShowDirectoryPage(); });
-  transfer.reset();
-  --runningWorkers;
-}
-
 }  // namespace
 
 std::string DirectoryHost() { return serverHost; }
@@ -213,7 +206,8 @@ bool TDownloadThread::FetchDirectoryPage() {
   if (read == Read::Cancelled) return false;
   if (read == Read::Failed) line.clear();
   if (line != "HTTP/1.1 200 OK") {
-    PageText = line + " - " + path_;
+    // The status line comes from the network and is shown as HTML.
+    PageText = HtmlEscape(line + " - " + path_);
     client.Close();
     return true;
   }
@@ -262,19 +256,31 @@ void TDownloadThread::ShowDirectoryPage() {
   if (!cancelled_ && window) window->StopTimeOutTimer();
 }
 
+void TDownloadThread::Execute(std::shared_ptr<TDownloadThread> self) {
+  if (self->FetchDirectoryPage() && !self->Cancelled())
+    TheFrontEnd().Invoke([&self] { self->ShowDirectoryPage(); });
+  self->FreeClient();
+  self.reset();
+  --runningWorkers;
+}
+
+bool TDownloadThread::Start(std::shared_ptr<TDownloadThread> transfer) {
+  ++runningWorkers;
+  try {
+    std::thread(&TDownloadThread::Execute, std::move(transfer)).detach();
+  } catch (const std::system_error&) {
+    --runningWorkers;
+    return false;
+  }
+  return true;
+}
+
 void StartDirectoryTransfer() {
   CancelDirectoryTransfer();
   DirectoryDownload.Host = DirectoryHost();
   auto transfer =
       std::make_shared<TDownloadThread>(DirectoryDownload.Host, DirectoryPort(), DirectoryDownload.Path);
-  ++runningWorkers;
-  try {
-    std::thread(RunTransfer, transfer).detach();
-  } catch (const std::system_error&) {
-    --runningWorkers;
-    return;
-  }
-  DirectoryDownload.Thread = std::move(transfer);
+  if (TDownloadThread::Start(transfer)) DirectoryDownload.Thread = std::move(transfer);
 }
 
 void CancelDirectoryTransfer() {

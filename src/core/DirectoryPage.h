@@ -85,6 +85,10 @@ class TDownloadThread {
   TDownloadThread(std::string host, int port, std::string path);
   ~TDownloadThread();
 
+  // Runs the transfer on a worker of its own, which keeps it alive until it
+  // ends. False when no thread could be made.
+  static bool Start(std::shared_ptr<TDownloadThread> transfer);
+
   // Worker. Leaves the page body in PageText; false when no page is to be
   // delivered (the marker never came, or the transfer was cancelled).
   bool FetchDirectoryPage();
@@ -99,6 +103,8 @@ class TDownloadThread {
   std::string PageText;
 
  private:
+  static void Execute(std::shared_ptr<TDownloadThread> self);
+
   enum class Read { Line, Ended, Failed, Cancelled };
   Read NextLine(TcpClient& client, std::string& line);
   TcpClient& MakeClient();

@@ -4,10 +4,10 @@
 #include <future>
 
 void LoopFrontEnd::Post(std::function<void()> task) {
-  {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-  }
+  // Notified under the lock: the loop may end and its owner go away as soon
+  // as the task has run.
+  std::lock_guard lock(mutex_);
+  tasks_.push_back(std::move(task));
   changed_.notify_all();
 }
 
@@ -27,7 +27,7 @@ void LoopFrontEnd::Invoke(std::function<void()> task) {
 }
 
 void LoopFrontEnd::Wake() {
-  { std::lock_guard lock(mutex_); }
+  std::lock_guard lock(mutex_);
   changed_.notify_all();
 }
 

@@ -1,5 +1,6 @@
 #include "PlaylistResolver.h"
 
+#include <atomic>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -12,6 +13,8 @@
 std::unique_ptr<TDownloader> CurrentResolver;
 
 namespace {
+
+std::atomic<int> runningWorkers{0};
 
 constexpr std::string_view kHttp = "http://";
 
@@ -284,12 +287,15 @@ void TDownloader::Download(std::string_view address) {
 void DownloadThread::Start(TDownloader& resolver) {
   std::unique_ptr<DownloadThread> worker(new DownloadThread(resolver));
   resolver.Thread = worker.get();
+  ++runningWorkers;
   try {
     std::thread([self = worker.get()] {
       self->Execute();
       delete self;
+      --runningWorkers;
     }).detach();
   } catch (const std::system_error&) {
+    --runningWorkers;
     resolver.Thread = nullptr;
     resolver.Busy = false;
     if (CurrentResolver.get() == &resolver) CurrentResolver.reset();
@@ -314,3 +320,5 @@ bool StartPlaylistResolver(std::string_view address) {
   CurrentResolver->Download(address);
   return CurrentResolver != nullptr;
 }
+
+int RunningResolverWorkers() { return runningWorkers; }

@@ -92,21 +92,22 @@ std::optional<PlaylistFetchResult> ResolvePlaylist(std::string_view address);
 
 class DownloadThread;
 
+// One resolution: made by the main thread, which frees it in the completion step.
 class TDownloader {
  public:
+  ~TDownloader();
+
   // Main thread. Parses the address and starts the worker; returns at once.
   // An address that is dropped frees this resolver when it is the current one.
   void Download(std::string_view address);
 
-  DownloadThread* Thread = nullptr;  // not owned; the worker frees itself
+  DownloadThread* Thread = nullptr;   // not owned, valid while Busy: the worker frees itself
   std::unique_ptr<TcpClient> Client;  // made and freed by the worker
-  Guarded<bool> Busy;
+  Guarded<bool> Busy;                 // from the start of the worker until the completion step
   std::string Host;
-  std::string Path;
+  std::string Path;  // without its leading "/"
   int32_t Port = 80;
-  uint8_t Kind = 0;
-
-  ~TDownloader();
+  uint8_t Kind = 0;  // a PlaylistKind
 };
 
 // The resolution now running, or none. Main thread only.
@@ -116,6 +117,10 @@ extern std::unique_ptr<TDownloader> CurrentResolver;
 // resolution runs, otherwise makes the current resolver and calls Download.
 // True when a resolution started.
 bool StartPlaylistResolver(std::string_view address);
+
+// Resolver workers that have not ended yet. A worker touches the front end
+// until it ends, even after its completion step has run.
+int RunningResolverWorkers();
 
 // The worker of one resolution. It reaches its resolver through the pointer it
 // was started with, hands the results to the main thread in one synchronous

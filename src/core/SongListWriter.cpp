@@ -54,21 +54,6 @@ Summary Summarise() {
   return s;
 }
 
-std::string Html(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 class Lines {
  public:
   Lines& operator<<(std::string_view text) {
@@ -98,7 +83,7 @@ std::string HtmlBody(const Summary& s) {
   auto row = [&body](std::string_view label, const std::string& value, bool lineEnd = true) {
     body.Line(kRow);
     body.Line(label);
-    body.Line("<td>" + Html(value) + "</td>");
+    body.Line("<td>" + HtmlEscape(value) + "</td>");
     body << "</tr>";
     if (lineEnd) body.End();
   };
@@ -123,7 +108,7 @@ std::string HtmlBody(const Summary& s) {
     body.End();
     body.Line(kRow);
     body.Line("<td width=\"25\">" + std::to_string(i + 1) + ".</td>");
-    body.Line("<td>" + Html(s.songs[i].Title) + "</td>");
+    body.Line("<td>" + HtmlEscape(s.songs[i].Title) + "</td>");
     body << "<td width=\"50\">" << s.lengths[i];
     if (s.songs.size() == 1) {
       body.Line("</td>");

@@ -16,6 +16,9 @@ bool StartsWith(std::string_view text, std::string_view prefix);
 bool EndsWith(std::string_view text, std::string_view suffix);
 bool Contains(std::string_view text, std::string_view part);
 
+// The text with "&", "<", ">" and the double quote written as HTML entities.
+std::string HtmlEscape(std::string_view text);
+
 // Splits Text at every Separator; a text ending with the separator yields a
 // final empty element, an empty text one empty element.
 std::vector<std::string> Explode(std::string_view separator, std::string_view text);

@@ -32,7 +32,7 @@ expect_status() {  # expected, description, command...
 # --- usage ---------------------------------------------------------------------
 expect_status 0 "--help" "$cli" --help
 for option in --dest --split --new-folder --folder-from-stream --delete-incomplete --tags --cue --songlist \
-  --playlist --winamp --for --home; do
+  --playlist --winamp --folder-icon --for --home; do
   grep -q -- "$option" "$work/out" || fail "--help does not document $option"
 done
 expect_status 2 "no command" "$cli"

@@ -11,7 +11,7 @@
 # Usage: tags_readers_test.sh BIN_DIR   (exit 77: skipped)
 
 set -u
-bin=${1:?usage: tags_readers_test.sh BIN_DIR}
+bin=$(cd "${1:?usage: tags_readers_test.sh BIN_DIR}" && pwd)
 cli="$bin/airwavebottler-cli"
 if [ ! -x "$cli" ]; then
   echo "skipped: $cli is not built"
@@ -119,9 +119,13 @@ station="127.0.0.1:$(cat "$work/port")/"
 
 # --- three recordings at once ------------------------------------------------
 
-mkdir -p "$work/folder" "$work/split" "$work/cue"
-"$cli" record "$station" --split --tags --new-folder --folder-from-stream --songlist text \
-  --playlist pls --dest "$work/folder" --for 9 > "$work/folder.log" 2>&1 &
+# The folder icon is a setting without an option: give that run a program
+# folder of its own whose settings file switches it on.
+mkdir -p "$work/folder" "$work/split" "$work/cue" "$work/home"
+cp -r "$bin/System" "$work/home/"
+printf '[Main Settings]\r\nSet Folder Icon=1\r\n' > "$work/home/System/settings.ini"
+"$cli" record "$station" --home "$work/home" --split --tags --new-folder --folder-from-stream \
+  --songlist text --playlist pls --dest "$work/folder" --for 9 > "$work/folder.log" 2>&1 &
 pid_folder=$!
 "$cli" record "$station" --split --tags --songlist html --playlist m3u --dest "$work/split" \
   --for 9 > "$work/split.log" 2>&1 &
@@ -145,7 +149,7 @@ from mutagen.id3 import ID3
 from mutagen.id3._id3v1 import ParseID3v1
 
 folder, playlist = sys.argv[1], sys.argv[2]
-text = open(playlist, encoding="utf-8").read()
+text = open(playlist, encoding="utf-8", newline="").read()
 if playlist.endswith(".pls"):
     names = re.findall(r"^File\d+=(.*)\r$", text, re.M)
     titles = re.findall(r"^Title\d+=(.*)\r$", text, re.M)
@@ -230,6 +234,7 @@ for want in "Sigur Rós|Hoppípolla" "Кино|Группа крови" "AC_DC|T
     fail "ffprobe on $(basename "$file"): $tags"
   fi
 done
+undecoded=0
 for file in "$work/split"/*.mp3; do
   duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$file")
   if ffmpeg -v error -i "$file" -f null - > "$work/decode.log" 2>&1 &&
@@ -237,13 +242,14 @@ for file in "$work/split"/*.mp3; do
     :
   else
     fail "ffmpeg cannot decode $(basename "$file"): $(head -3 "$work/decode.log")"
+    undecoded=$((undecoded + 1))
   fi
 done
-pass "ffmpeg decodes every song file"
+[ "$undecoded" -eq 0 ] && pass "ffmpeg decodes every song file"
 
 # --- the folder's icon and info tip -------------------------------------------
 
-if cmp -s "$song_folder/Icon.ico" "$bin/System/Icon.ico" &&
+if cmp -s "$song_folder/Icon.ico" "$work/home/System/Icon.ico" &&
    grep -q "^InfoTip=Радио Тест & Co - 128Kbps"$'\r'"$" "$song_folder/Desktop.ini" &&
    grep -qx "Icon=./Icon.ico" "$song_folder/.directory"; then
   pass "the recording folder has its icon and info tip"
@@ -253,40 +259,51 @@ fi
 
 # --- CUE sheet: cuetools -------------------------------------------------------
 
+# cuetools knows the file types only in capitals ("MP3"); the sheet names the
+# type by the file's extension, "mp3", which it reports and then reads on.
+cuetools() {
+  "$@" 2> "$work/cuetools.err"
+  if grep -v -E "^bad character '[mp3]'$|^1: syntax error$|^[0-9]+: no file specified for track$" \
+       "$work/cuetools.err" > "$work/cuetools.other"; then
+    fail "cuetools: $(head -3 "$work/cuetools.other")"
+  fi
+}
+seconds() { awk -F'[:.]' '{ print $1 * 60 + $2 }'; }
+
 cue=$(ls "$work/cue"/*.cue 2> /dev/null | head -1)
 m3u=$(ls "$work/cue"/*.m3u 2> /dev/null | head -1)
 if [ -z "$cue" ] || [ -z "$m3u" ]; then
   fail "the single-file recording has no CUE sheet or playlist"
 else
   songs=$(grep -c "^#EXTINF:" "$m3u")
-  tracks=$(cueprint -d "%N" "$cue")
+  tracks=$(cuetools cueprint -d "%N" "$cue")
   if [ "$tracks" = "$songs" ] && [ "$songs" -ge 3 ]; then
     pass "cueprint finds $tracks tracks"
   else
     fail "cueprint finds '$tracks' tracks, the recording has $songs songs"
   fi
-  # Track performer and title as cueprint reads them, against the sheet's titles.
-  cueprint -t "%p - %t\n" "$cue" > "$work/cue-titles"
+  # Track performer and title as cueprint reads them, against the titles.
+  cuetools cueprint -t $'%p - %t\n' "$cue" > "$work/cue-titles"
   sed -n 's/^#EXTINF:[0-9]*,//p' "$m3u" | tr -d '\r' > "$work/m3u-titles"
   if diff -q "$work/cue-titles" "$work/m3u-titles" > /dev/null; then
     pass "cueprint reads every track's performer and title"
   else
     fail "cueprint titles: $(diff "$work/cue-titles" "$work/m3u-titles" | head -5)"
   fi
-  # Index times: track 1 at 0, the others where their titles came, about two
-  # seconds apart, in the forms "mm:ss:ff" (sheet) and "mm:ss.ff" (cuebreakpoints).
-  grep "INDEX 01" "$cue" | tail -n +2 | sed 's/.*INDEX 01 //; s/\r//; s/:\([0-9][0-9]\)$/.\1/' > "$work/indexes"
-  cuebreakpoints "$cue" > "$work/breakpoints"
+  # Index times: track 1 at 0, the others where their titles came, two
+  # seconds apart (give or take one).
+  grep "INDEX 01" "$cue" | tail -n +2 | sed 's/.*INDEX 01 //' | tr -d '\r' | seconds > "$work/indexes"
+  cuetools cuebreakpoints "$cue" | seconds > "$work/breakpoints"
   first=$(grep -m1 "INDEX 01" "$cue" | tr -d '\r')
   if [ "$first" = "    INDEX 01 00:00:00" ] && diff -q "$work/indexes" "$work/breakpoints" > /dev/null &&
      [ "$(wc -l < "$work/breakpoints")" -eq $((songs - 1)) ] &&
-     awk -F'[:.]' 'NR > 1 { d = $1 * 60 + $2 - last; if (d < 1 || d > 3) bad = 1 } { last = $1 * 60 + $2 } END { exit bad }' "$work/breakpoints"; then
-    pass "cuebreakpoints: $(tr '\n' ' ' < "$work/breakpoints")"
+     awk 'NR > 1 { d = $1 - last; if (d < 1 || d > 3) bad = 1 } { last = $1 } END { exit bad }' "$work/breakpoints"; then
+    pass "cuebreakpoints at seconds $(tr '\n' ' ' < "$work/breakpoints")"
   else
     fail "index times: sheet $(tr '\n' ' ' < "$work/indexes")/ cuebreakpoints $(tr '\n' ' ' < "$work/breakpoints")"
   fi
   audio=$(ls "$work/cue"/*.mp3 | head -1)
-  if grep -q "^FILE \"$(basename "$audio")\" mp3"$'\r'"$" "$cue" && ffmpeg -v error -i "$audio" -f null - 2> /dev/null; then
+  if [ "$(head -1 "$cue")" = "FILE \"$(basename "$audio")\" mp3"$'\r' ] && ffmpeg -v error -i "$audio" -f null - 2> /dev/null; then
     pass "the CUE sheet names the recorded file, which decodes"
   else
     fail "FILE line or audio of $cue"

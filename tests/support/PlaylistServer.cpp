@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "LoopFrontEnd.h"
+
 namespace {
 
 int RemainingMs(std::chrono::steady_clock::time_point deadline) {
@@ -105,6 +107,15 @@ std::vector<std::string> CannedHttpServer::Requests() const {
   return requests_;
 }
 
+bool CannedHttpServer::WaitForAnswers(int count, std::chrono::milliseconds limit) const {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (answersSent_ < count) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 void CannedHttpServer::AcceptLoop(std::chrono::steady_clock::time_point deadline) {
   while (WaitReadable(listenFd_, stopFd_, deadline)) {
     int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -182,4 +193,13 @@ std::string HttpAnswer(std::string_view statusLine, std::string_view body,
   answer += "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
   answer += body;
   return answer;
+}
+
+bool RunUntilPolled(LoopFrontEnd& frontEnd, const std::function<bool()>& done,
+                    std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!frontEnd.RunUntil(done, std::chrono::milliseconds(10))) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+  }
+  return true;
 }

@@ -8,12 +8,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+class LoopFrontEnd;
 
 class CannedHttpServer {
  public:
@@ -35,6 +38,9 @@ class CannedHttpServer {
   std::vector<std::string> Requests() const;
   // Answers whose bytes have all been sent.
   int AnswersSent() const { return answersSent_; }
+  // Waits until `count` answers have been sent, without running any main
+  // loop, so that a worker's request to the main thread stays queued.
+  bool WaitForAnswers(int count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
   void Stop();
 
@@ -60,3 +66,9 @@ int UnusedPort();
 // "<statusLine>\r\n" + headers + "\r\n" + body.
 std::string HttpAnswer(std::string_view statusLine, std::string_view body,
                        std::string_view contentType = "audio/x-scpls");
+
+// Runs the front end's main loop until `done` holds, looking at it every few
+// milliseconds: workers may end without posting anything that would wake the
+// loop. False when the time is up.
+bool RunUntilPolled(LoopFrontEnd& frontEnd, const std::function<bool()>& done,
+                    std::chrono::milliseconds limit = std::chrono::seconds(20));

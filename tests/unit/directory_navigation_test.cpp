@@ -79,7 +79,7 @@ class DirectoryWindowTest : public ::testing::Test {
   }
 
   bool WaitForWorkers() {
-    return frontEnd.RunUntil([] { return RunningDirectoryWorkers() == 0; }, std::chrono::seconds(20));
+    return RunUntilPolled(frontEnd, [] { return RunningDirectoryWorkers() == 0; });
   }
 
   Strings RequestLines() {
@@ -131,7 +131,7 @@ TEST_F(DirectoryWindowTest, RefreshAlwaysFetchesTheFrontPage) {
 
 TEST_F(DirectoryWindowTest, TimeOutCancelsAndItsTransferDeliversNothing) {
   // The transfer is blocked reading, or its page already waits for the main
-  // thread (the wait below does not run the main thread's queue).
+  // thread (waiting for the server's answer runs no main loop).
   for (const char* path : {"stall", "http10"}) {
     SCOPED_TRACE(path);
     window.pages.clear();
@@ -139,11 +139,7 @@ TEST_F(DirectoryWindowTest, TimeOutCancelsAndItsTransferDeliversNothing) {
     int answers = server.Http().AnswersSent();
     DirectoryDownload.Path = path;
     StartDownload();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (server.Http().AnswersSent() <= answers) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(server.Http().WaitForAnswers(answers + 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     DirectoryTimeOut();
     ASSERT_TRUE(WaitForWorkers());

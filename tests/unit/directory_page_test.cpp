@@ -80,22 +80,12 @@ class DirectoryTransferTest : public ::testing::Test {
   }
 
   bool WaitForWorkers() {
-    return frontEnd.RunUntil([] { return RunningDirectoryWorkers() == 0; }, std::chrono::seconds(20));
+    return RunUntilPolled(frontEnd, [] { return RunningDirectoryWorkers() == 0; });
   }
 
   void Fetch(const std::string& path) {
     DirectoryDownload.Path = path;
     StartDirectoryTransfer();
-  }
-
-  // Waits without running the main thread's queue, so that a finished
-  // transfer's page stays queued.
-  void WaitForAnswers(int count) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (server.Http().AnswersSent() < count) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
   }
 
   static std::string Page(std::string_view body) {
@@ -169,7 +159,7 @@ TEST_F(DirectoryTransferTest, NewTransferDropsTheOlderOne) {
     window.pages.clear();
     int answers = server.Http().AnswersSent();
     Fetch(older);
-    WaitForAnswers(answers + 1);
+    ASSERT_TRUE(server.Http().WaitForAnswers(answers + 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     Fetch("");
     ASSERT_TRUE(WaitForWorkers());

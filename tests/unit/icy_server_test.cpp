@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -384,16 +383,19 @@ TEST(DemoStation, ServesMpegAudioWithChangingTitles) {
   std::string audio;
   std::vector<std::string> titles;
   std::string_view body = received.bytes;
-  const std::regex title("StreamTitle='(.+)';StreamUrl='';\\0*");
+  const std::string prefix = "StreamTitle='", suffix = "';StreamUrl='';";
   for (int block = 0; block < blocks; ++block) {
     ASSERT_GT(body.size(), size_t(options.metaInterval));
     audio.append(body.substr(0, options.metaInterval));
     const size_t length = static_cast<unsigned char>(body[options.metaInterval]) * 16;
     const std::string metadata(body.substr(options.metaInterval + 1, length));
     body.remove_prefix(options.metaInterval + 1 + length);
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(metadata, match, title)) << metadata;
-    if (titles.empty() || titles.back() != match[1]) titles.push_back(match[1]);
+    // StreamTitle='...';StreamUrl=''; and zero bytes up to the block's end
+    const size_t end = metadata.find(suffix);
+    ASSERT_TRUE(metadata.starts_with(prefix) && end != std::string::npos) << metadata;
+    EXPECT_EQ(metadata.find_first_not_of('\0', end + suffix.size()), std::string::npos) << metadata;
+    const std::string text = metadata.substr(prefix.size(), end - prefix.size());
+    if (titles.empty() || titles.back() != text) titles.push_back(text);
   }
   EXPECT_TRUE(body.empty());
   EXPECT_EQ(audio, station::MpegFrameStream(0, audio.size()));

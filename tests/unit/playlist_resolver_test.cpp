@@ -100,7 +100,8 @@ class ResolverTest : public ::testing::Test {
   }
 
   bool WaitForResolver() {
-    return frontEnd.RunUntil([] { return CurrentResolver == nullptr; }, std::chrono::seconds(20));
+    return RunUntilPolled(frontEnd,
+                          [] { return CurrentResolver == nullptr && RunningResolverWorkers() == 0; });
   }
 
   std::string Address(const std::string& path, int port = 0) {
