@@ -48,21 +48,27 @@ class CliFrontEnd : public LoopFrontEnd {
 
   // The start action: a playlist address is resolved first (its last stream
   // address is recorded), a stream address is parsed and recorded.
-  void Start() {
-    if (StreamClient.IsConnected || RecordingActive()) return;
+  // False with a reason when no recording could start.
+  bool Start() {
+    if (StreamClient.IsConnected || RecordingActive()) return true;
     std::string target = Trim(ReplaceAll(address, "http://", ""));
     if (IsPlaylistAddress(target)) {
       std::vector<std::string> found = ResolvePlaylistAddress(target);
-      if (found.empty()) return;
+      if (found.empty()) {
+        startFailure = "No stream address was found in the playlist.";
+        return false;
+      }
       target = Trim(ReplaceAll(found.back(), "http://", ""));
       address = target;
     }
     if (!ParseStreamAddress(target)) {
-      std::cerr << "airwavebottler-cli: the port in \"" << target << "\" is not a number" << std::endl;
-      return;
+      startFailure = "The port in \"" + target + "\" is not a number.";
+      return false;
     }
     StartRecording();
+    return true;
   }
+  std::string startFailure;
 
   // The stop action: closes the connection; the worker then ends the recording.
   void Stop() {
@@ -132,7 +138,10 @@ int Record(CliFrontEnd& cli, const CliOptions& options) {
     return 2;
   }
   cli.address = options.address;
-  cli.Start();
+  if (!cli.Start()) {
+    std::cout << cli.startFailure << std::endl;
+    return 1;
+  }
   using Clock = std::chrono::steady_clock;
   std::optional<Clock::time_point> deadline;
   if (options.forSeconds)
@@ -210,7 +219,8 @@ int main(int argc, char** argv) {
   if (options.command == "resolve") {
     std::vector<std::string> found = ResolvePlaylistAddress(Trim(ReplaceAll(options.address, "http://", "")));
     cli.RunPending();
-    for (const std::string& address : found) std::cout << address << std::endl;
+    // As they would go into the address list.
+    for (const std::string& address : found) std::cout << Trim(ReplaceAll(address, "http://", "")) << std::endl;
     return found.empty() ? 1 : 0;
   }
   if (options.command == "demo") return RunDemo(options, [&](const CliOptions& demo) { return Record(cli, demo); });

@@ -48,6 +48,24 @@ port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); pr
 expect_status 1 "unreachable server" "$cli" record "127.0.0.1:$port/" --dest "$work"
 [ "$(tail -n 1 "$work/out")" = "Connection timed out." ] || fail "last line: $(tail -n 1 "$work/out")"
 
+# --- playlists: resolve, and record the last address found ---------------------
+mkdir "$work/web"
+printf '[playlist]\r\nNumberOfEntries=2\r\nFile1=http://radio.example:8000/one\r\nFile2=http://127.0.0.1:%s/two\r\n' \
+  "$port" > "$work/web/station.pls"
+printf '#EXTM3U\n#EXTINF:-1,One\nhttp://a.example/x\nb.example:81/y' > "$work/web/station.m3u"
+web_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+(cd "$work/web" && exec timeout 120 python3 -m http.server "$web_port" --bind 127.0.0.1 > /dev/null 2>&1) &
+pids+=($!)
+for _ in $(seq 1 50); do curl -s -o /dev/null "http://127.0.0.1:$web_port/" && break; sleep 0.1; done
+expect_status 0 "resolve a PLS" "$cli" resolve "127.0.0.1:$web_port/station.pls"
+[ "$(cat "$work/out")" = "$(printf 'radio.example:8000/one\n127.0.0.1:%s/two' "$port")" ] || fail "PLS gave: $(cat "$work/out")"
+expect_status 0 "resolve an M3U without a last line end" "$cli" resolve "http://127.0.0.1:$web_port/station.m3u"
+[ "$(cat "$work/out")" = "$(printf 'a.example/x\nb.example:81/y')" ] || fail "M3U gave: $(cat "$work/out")"
+expect_status 1 "resolve a missing playlist" "$cli" resolve "127.0.0.1:$web_port/none.pls"
+# The last address of the playlist is recorded; nothing listens there.
+expect_status 1 "record through a playlist" "$cli" record "127.0.0.1:$web_port/station.pls" --dest "$work"
+[ "$(tail -n 1 "$work/out")" = "Connection timed out." ] || fail "playlist record, last line: $(tail -n 1 "$work/out")"
+
 # --- the demo, ended by its length ---------------------------------------------
 mkdir "$work/demo"
 (cd "$work/demo" && "$cli" demo --for 7 > "$work/demo.out" 2>&1)
