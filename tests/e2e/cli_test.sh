@@ -43,6 +43,23 @@ expect_status 2 "bad --for" "$cli" record x --for soon
 expect_status 2 "missing save folder" "$cli" record 127.0.0.1:9/ --dest "$work/nowhere"
 grep -q "nowhere" "$work/err" || fail "the missing save folder is not named"
 
+# --- the settings file is read, options override it, nothing is written --------
+home="$work/home"
+mkdir -p "$home/System"
+cp -r "$bin/System/Languages" "$home/System/"
+printf '[Main Settings]\r\nSplit Files=1\r\nID3Tag=1\r\nLanguage=Deutsch\r\n' > "$home/System/settings.ini"
+before=$(md5sum < "$home/System/settings.ini")
+expect_status 0 "settings from --home" "$cli" settings --home "$home"
+grep -qx "SplitFiles = true" "$work/out" && grep -qx "WriteID3Tag = true" "$work/out" && grep -qx "Language = Deutsch" "$work/out" ||
+  fail "the settings file was not read: $(cat "$work/out")"
+AIRWAVEBOTTLER_HOME="$home" expect_status 0 "settings from AIRWAVEBOTTLER_HOME with --cue" "$cli" settings --cue
+grep -qx "CreateCUE = true" "$work/out" && grep -qx "SplitFiles = false" "$work/out" || fail "--cue did not override: $(cat "$work/out")"
+expect_status 1 "a German recording that fails" "$cli" record 127.0.0.1:9/ --home "$home" --dest "$work"
+[ "$(md5sum < "$home/System/settings.ini")" = "$before" ] || fail "the settings file was written"
+grep -q "Verbinde" "$work/out" && pass "the chosen language speaks" || fail "no German text in: $(cat "$work/out")"
+expect_status 0 "languages" "$cli" languages
+[ "$(cat "$work/out")" = "$(printf 'Deutsch\nEnglish')" ] || fail "languages: $(cat "$work/out")"
+
 # --- a recording that fails: nothing listens on the port -----------------------
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 expect_status 1 "unreachable server" "$cli" record "127.0.0.1:$port/" --dest "$work"
