@@ -58,7 +58,8 @@ expect_status 1 "a German recording that fails" "$cli" record 127.0.0.1:9/ --hom
 [ "$(md5sum < "$home/System/settings.ini")" = "$before" ] || fail "the settings file was written"
 grep -q "Verbinde" "$work/out" && pass "the chosen language speaks" || fail "no German text in: $(cat "$work/out")"
 expect_status 0 "languages" "$cli" languages
-[ "$(cat "$work/out")" = "$(printf 'Deutsch\nEnglish')" ] || fail "languages: $(cat "$work/out")"
+# In the order of the folder listing, which the file system decides.
+[ "$(sort "$work/out")" = "$(printf 'Deutsch\nEnglish')" ] || fail "languages: $(cat "$work/out")"
 
 # --- a recording that fails: nothing listens on the port -----------------------
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
