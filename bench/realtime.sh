@@ -12,7 +12,7 @@ BIN=${1:?usage: realtime.sh BIN_DIR [SECONDS]}
 SHORT=${2:-60}
 LONG=$((2 * SHORT))
 HERE=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../tests/e2e/icecast_lib.sh
+# shellcheck source=tests/e2e/icecast_lib.sh
 source "$HERE/../tests/e2e/icecast_lib.sh"
 
 CLI="$BIN/airwavebottler-cli"

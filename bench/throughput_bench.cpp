@@ -42,8 +42,8 @@ std::string TitleOf(uint64_t index) {
 uint64_t TitleIndexOfBlock(uint64_t block) { return block * kMetaint / kTitleEvery; }
 
 // The raw reader: sends the request, then copies every byte it gets to the
-// file in large pieces until the server closes.
-int RunRawReader(int port, const char* file) {
+// file, in writes of up to `writeSize` bytes, until the server closes.
+int RunRawReader(int port, const char* file, size_t writeSize) {
   const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -63,7 +63,7 @@ int RunRawReader(int port, const char* file) {
       return 1;
     }
     for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out, buffer.data() + done, n - done);
+      const ssize_t w = ::write(out, buffer.data() + done, std::min<size_t>(n - done, writeSize));
       if (w < 0) return 1;
       done += w;
     }
@@ -141,7 +141,9 @@ int main(int argc, char** argv) {
   fs::path bin = bench::ExecutableFolder();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--raw-reader" && i + 2 < argc) return RunRawReader(std::atoi(argv[i + 1]), argv[i + 2]);
+    if (arg == "--raw-reader" && i + 3 < argc) {
+      return RunRawReader(std::atoi(argv[i + 1]), argv[i + 2], std::strtoull(argv[i + 3], nullptr, 10));
+    }
     if (arg == "--mib" && i + 1 < argc) {
       mib = std::strtoull(argv[++i], nullptr, 10);
     } else if (arg == "--runs" && i + 1 < argc) {
@@ -200,7 +202,8 @@ int main(int argc, char** argv) {
       // The ceiling that the server and loopback set, without a disk.
       {"reader to /dev/null",
        [&](int port, const fs::path&) {
-         return std::vector<std::string>{self.string(), "--raw-reader", std::to_string(port), "/dev/null"};
+         return std::vector<std::string>{self.string(), "--raw-reader", std::to_string(port), "/dev/null",
+                                         "1048576"};
        },
        [](const fs::path&, const bench::ChildResult& result) -> std::string {
          return result.exitStatus == 0 ? "" : "exit status " + std::to_string(result.exitStatus);
@@ -208,7 +211,15 @@ int main(int argc, char** argv) {
       {"raw reader",
        [&](int port, const fs::path& dest) {
          return std::vector<std::string>{self.string(), "--raw-reader", std::to_string(port),
-                                         (dest / "stream.raw").string()};
+                                         (dest / "stream.raw").string(), "1048576"};
+       },
+       checkRaw},
+      // The same with one write per 16000 bytes, as a recorder that appends
+      // each block on its own has to write.
+      {"raw reader, 16000 B writes",
+       [&](int port, const fs::path& dest) {
+         return std::vector<std::string>{self.string(), "--raw-reader", std::to_string(port),
+                                         (dest / "stream.raw").string(), std::to_string(kMetaint)};
        },
        checkRaw},
       {"curl",
@@ -254,7 +265,7 @@ int main(int argc, char** argv) {
       const bench::ChildResult result = child.Wait();
       const std::string error = contender.check(dest, result);
       const double gib = audioBytes / (kMiB * 1024);
-      std::printf("run %d  %-21s %8.1f MiB/s  %6.2f s wall  %6.3f CPU s/GiB  %7.1f MiB peak RSS  %s\n", run,
+      std::printf("run %d  %-27s %8.1f MiB/s  %6.2f s wall  %6.3f CPU s/GiB  %7.1f MiB peak RSS  %s\n", run,
                   contender.name.c_str(), audioBytes / kMiB / result.wallSeconds, result.wallSeconds,
                   result.cpuSeconds / gib, result.peakRssKiB / 1024.0, error.empty() ? "checked" : error.c_str());
       std::fflush(stdout);
@@ -279,7 +290,7 @@ int main(int argc, char** argv) {
               << Median(f.cpuPerGiB, 3) << " CPU s/GiB, " << Median(f.rssMiB, 1) << " MiB peak RSS\n";
   }
   const double cliSpeed = std::stod(Median(figures["airwavebottler-cli"].mibPerSecond, 3));
-  for (const char* raw : {"raw reader", "curl"}) {
+  for (const char* raw : {"raw reader", "raw reader, 16000 B writes", "curl"}) {
     const double rawSpeed = std::stod(Median(figures[raw].mibPerSecond, 3));
     std::printf("  throughput of airwavebottler-cli / %s: %.2f (goal >= 0.80)\n", raw, cliSpeed / rawSpeed);
   }

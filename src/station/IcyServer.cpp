@@ -146,15 +146,17 @@ class IcyServer::Session {
   bool Ended() const { return broken_ || server_.Stopping(); }
 
   // Waits for the socket to become writable (events POLLOUT) or for input
-  // (events POLLIN), or only lets time pass (events 0) until `untilNs`.
-  // Input that arrives meanwhile is taken in. True when the awaited event
-  // came; false on time-out, stop or a broken connection.
+  // (events POLLIN; also true once the client has closed its side), or only
+  // lets time pass (events 0) until `untilNs`. Input that arrives meanwhile
+  // is taken in. True when the awaited event came; false on time-out, stop
+  // or a broken connection.
   bool Wait(short events, int64_t untilNs) {
     for (;;) {
       const int64_t end = std::min(untilNs, server_.deadlineNs_);
       const int64_t now = NowNs();
       if (server_.stopping_ || broken_ || now >= end) return false;
-      pollfd fds[2] = {{fd_, events, 0}, {server_.wakeFd_, POLLIN, 0}};
+      if ((events & POLLIN) && peerClosed_) return true;
+      pollfd fds[2] = {{fd_, static_cast<short>(events & POLLOUT), 0}, {server_.wakeFd_, POLLIN, 0}};
       if (!peerClosed_) fds[0].events |= POLLIN;
       const int r = ::poll(fds, 2, PollTimeoutMs(end - now));
       if (r < 0) {

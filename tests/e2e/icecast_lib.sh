@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A private Icecast server on 127.0.0.1 with ffmpeg as its MP3 source, for
 # the end-to-end test and the real-time benchmark. Source it, then:
 #

@@ -9,7 +9,7 @@
 set -u
 BIN=${1:?usage: icecast_test.sh BIN_DIR}
 HERE=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=icecast_lib.sh
+# shellcheck source=tests/e2e/icecast_lib.sh
 source "$HERE/icecast_lib.sh"
 
 CLI="$BIN/airwavebottler-cli"
@@ -123,7 +123,7 @@ for name in "${EXPECTED_FILES[@]}"; do
   [ -z "$errors" ] || fail "\"$name\" does not decode cleanly: $errors"
   probe=$(ffprobe -v error -show_entries stream=codec_name,sample_rate,channels:format=duration \
     -of default=noprint_wrappers=1 "$file")
-  echo "$name: $size bytes;" $probe
+  echo "$name: $size bytes; $(tr "\n" " " <<<"$probe")"
   grep -qx "codec_name=mp3" <<<"$probe" || fail "\"$name\" is not MP3: $probe"
   grep -qx "sample_rate=44100" <<<"$probe" || fail "\"$name\": $probe"
   # 16000 bytes are one second at 128 kbit/s.

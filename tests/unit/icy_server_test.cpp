@@ -155,25 +155,30 @@ TEST(IcyServer, PutsMetadataAfterEveryIntervalWithLengthAndPadding) {
 }
 
 TEST(IcyServer, ServesGivenAudioStatusLineAndLineEnds) {
-  IcyServerOptions options;
-  options.statusLine = "HTTP/1.1 200 OK";
-  options.lineEnd = "\n";
-  options.headers = {"content-type:audio/mpeg"};
-  options.metaInterval = 0;
-  options.audio = [](uint64_t offset, size_t count) {
-    std::string bytes(count, '\0');
-    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((offset + i) % 251);
-    return bytes;
-  };
-  options.audioLimit = 300000;  // more than one write
-  options.lifetimeMs = 20000;
-  IcyServer server(options);
+  // Whole writes, and writes cut into 7-byte pieces across line and segment ends.
+  for (size_t maxWrite : {size_t{0}, size_t{7}}) {
+    SCOPED_TRACE("maxWrite " + std::to_string(maxWrite));
+    IcyServerOptions options;
+    options.statusLine = "HTTP/1.1 200 OK";
+    options.lineEnd = "\n";
+    options.headers = {"content-type:audio/mpeg"};
+    options.metaInterval = 0;
+    options.audio = [](uint64_t offset, size_t count) {
+      std::string bytes(count, '\0');
+      for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((offset + i) % 251);
+      return bytes;
+    };
+    options.audioLimit = 300000;  // more than one audio segment
+    options.maxWrite = maxWrite;
+    options.lifetimeMs = 20000;
+    IcyServer server(options);
 
-  Received received = Fetch(server);
-  EXPECT_EQ(received.end, End::kEof);
-  EXPECT_EQ(TakeHead(received.bytes, "\n\n"), "HTTP/1.1 200 OK\ncontent-type:audio/mpeg\n\n");
-  ASSERT_EQ(received.bytes.size(), 300000u);
-  EXPECT_EQ(received.bytes, options.audio(0, 300000));
+    Received received = Fetch(server);
+    EXPECT_EQ(received.end, End::kEof);
+    EXPECT_EQ(TakeHead(received.bytes, "\n\n"), "HTTP/1.1 200 OK\ncontent-type:audio/mpeg\n\n");
+    ASSERT_EQ(received.bytes.size(), 300000u);
+    EXPECT_EQ(received.bytes, options.audio(0, 300000));
+  }
 }
 
 TEST(IcyServer, SendsRawMetadataAndRawResponsesAsGiven) {
