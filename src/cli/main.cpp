@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -148,12 +149,19 @@ int Record(CliFrontEnd& cli, const CliOptions& options) {
     deadline = Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(*options.forSeconds * 1000));
   bool lengthReached = false;
   while (RecordingActive()) {
+    // The loop sleeps until a task, a signal or the deadline; only a stop
+    // that waits for the worker to connect looks again every 50 ms.
+    auto limit = std::chrono::milliseconds(60000);
+    if (deadline && !lengthReached)
+      limit = std::max(std::chrono::milliseconds(1),
+                       std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()));
+    if ((cli.stopRequested || lengthReached) && !cli.stopApplied) limit = std::chrono::milliseconds(50);
     cli.RunUntil(
         [&] {
-          return !RecordingActive() || cli.stopRequested ||
+          return !RecordingActive() || (cli.stopRequested && !cli.stopApplied) ||
                  (deadline && Clock::now() >= *deadline && !lengthReached);
         },
-        std::chrono::milliseconds(50));
+        limit);
     if (deadline && Clock::now() >= *deadline) lengthReached = true;
     // A stop asked for while the worker still connects is applied once it is connected.
     if ((cli.stopRequested || lengthReached) && !cli.stopApplied) cli.Stop();
@@ -196,6 +204,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   CliFrontEnd cli;
+  cli.SetPolling(std::nullopt);
   frontEnd = &cli;
   SetFrontEnd(&cli);
   std::thread(WatchSignals, signals).detach();

@@ -48,7 +48,7 @@ bool LoopFrontEnd::RunUntil(const std::function<bool()>& done, std::chrono::mill
     std::unique_lock lock(mutex_);
     if (!tasks_.empty()) continue;
     // `done` may turn true on another thread without a task: look again now and then.
-    auto wake = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+    auto wake = polling_ ? std::min(deadline, std::chrono::steady_clock::now() + *polling_) : deadline;
     changed_.wait_until(lock, wake);
     if (std::chrono::steady_clock::now() >= deadline && tasks_.empty()) {
       lock.unlock();

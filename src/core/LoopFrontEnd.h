@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "FrontEnd.h"
 
@@ -22,9 +23,13 @@ class LoopFrontEnd : public FrontEnd {
   void RunPending();
   // Wakes a RunUntil that waits, so that it looks at `done` again.
   void Wake();
+  // How often RunUntil looks at `done` while no task comes; nothing: only
+  // when a task runs or Wake is called (a loop that wants no idle wake-ups).
+  void SetPolling(std::optional<std::chrono::milliseconds> every) { polling_ = every; }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::function<void()>> tasks_;
+  std::optional<std::chrono::milliseconds> polling_ = std::chrono::milliseconds(20);
 };

@@ -124,11 +124,42 @@ std::string CurrentOutputPath() {
   return JoinPath(SaveFolder(), firstFileName);
 }
 
+namespace {
+
+// The file the worker appends to, kept open while its path stays the same,
+// so that a block costs one write instead of an open, a write and a close.
+// A file that was removed meanwhile (no links left) is opened again, so the
+// audio goes where its name says, as it would with a fresh open per block.
+struct OpenOutputFile {
+  std::string path;
+  int fd = -1;
+};
+thread_local OpenOutputFile outputFile;
+
+int OutputFileFor(const std::string& path) {
+  if (outputFile.fd >= 0 && outputFile.path == path) {
+    struct stat info;
+    if (::fstat(outputFile.fd, &info) == 0 && info.st_nlink > 0) return outputFile.fd;
+  }
+  CloseOutputFile();
+  outputFile.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (outputFile.fd >= 0) outputFile.path = path;
+  return outputFile.fd;
+}
+
+}  // namespace
+
+void CloseOutputFile() {
+  if (outputFile.fd >= 0) ::close(outputFile.fd);
+  outputFile.fd = -1;
+  outputFile.path.clear();
+}
+
 bool AppendToOutputFile(std::string_view block) {
   StreamClient.LastWrite = 0;
   std::string path = CurrentOutputPath();
   int error = 0;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int fd = OutputFileFor(path);
   if (fd < 0) {
     error = errno;
   } else {
@@ -142,9 +173,9 @@ bool AppendToOutputFile(std::string_view block) {
       }
       rest.remove_prefix(static_cast<size_t>(written));
     }
-    if (::close(fd) != 0 && error == 0) error = errno;
   }
   if (error != 0) {
+    CloseOutputFile();
     std::string message = "Cannot write to file \"" + path + "\". " + std::strerror(error);
     StreamClient.StopReason = message;
     SetConsoleMessage(message);

@@ -35,6 +35,9 @@ std::string RecordingFolder();
 
 bool CreateOutputFile(const std::string& name);
 bool AppendToOutputFile(std::string_view block);
+// Closes the file that AppendToOutputFile keeps open (the worker, when a song
+// or the recording ends).
+void CloseOutputFile();
 bool IsEmptyFile(const std::string& path);
 // The file that AppendToOutputFile writes to now.
 std::string CurrentOutputPath();

@@ -109,6 +109,7 @@ class Recording {
     if (!Handshake()) return;
     if (!StartPump()) return;
     Pump();
+    CloseOutputFile();
   }
 
  private:
@@ -295,6 +296,7 @@ TitleOutcome Recording::NewTitle(const std::string& title) {
   StreamClient.CurrentTitle = title;
 
   if (Settings.SplitFiles) {
+    CloseOutputFile();  // the finished song is complete on disk
     if (Settings.WriteID3Tag && Contains(StreamClient.ContentType.Get(), "audio/")) {
       if (!TagFinishedFile(CurrentOutputPath(), StreamClient.FileName)) {
         Console(Lang.ID3TAGError);

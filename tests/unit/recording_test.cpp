@@ -12,6 +12,7 @@
 
 #include "Format.h"
 #include "IcyServer.h"
+#include "OutputFiles.h"
 #include "Lang.h"
 #include "RecordingHarness.h"
 #include "Settings.h"
@@ -434,6 +435,35 @@ TEST_F(RecordingTest, TitleInALengthByte255Block) {
   EXPECT_EQ(StreamClient.Songs.Copy()[0].Title.size(), 255u);
   EXPECT_EQ(StreamClient.MetaBytes.Get(), 3 * (255 * 16 + 1));
   EXPECT_TRUE(SameBytes(ReadTestFile(dest / StreamClient.FileName.Get()), Audio(0, 3)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordingTest, AppendingFollowsTheFileName) {
+  StreamClient.FirstFileName = "first.mp3";
+  StreamClient.FileName = "first.mp3";
+  ASSERT_TRUE(AppendToOutputFile("one"));
+  EXPECT_EQ(StreamClient.LastWrite.Get(), 3);
+  // A file removed while it is written to comes back under its name.
+  std::filesystem::remove(dest / "first.mp3");
+  ASSERT_TRUE(AppendToOutputFile("two"));
+  EXPECT_EQ(ReadTestFile(dest / "first.mp3"), "two");
+  // Split files: a new file name takes the next block.
+  Settings.SplitFiles = true;
+  StreamClient.FileName = "song.mp3";
+  ASSERT_TRUE(AppendToOutputFile("three"));
+  CloseOutputFile();
+  EXPECT_EQ(ReadTestFile(dest / "first.mp3"), "two");
+  EXPECT_EQ(ReadTestFile(dest / "song.mp3"), "three");
+  // A failed append leaves LastWrite at 0 with the reason shown.
+  Settings.DestinationFolder = dest / "gone";
+  EXPECT_FALSE(AppendToOutputFile("four"));
+  EXPECT_EQ(StreamClient.LastWrite.Get(), 0);
+  EXPECT_TRUE(StreamClient.StopReason.Get().starts_with("Cannot write to file \"" + dest.Path() + "/gone/song.mp3\""));
+  frontEnd.RunPending();
+  EXPECT_EQ(frontEnd.console.back(), StreamClient.StopReason.Get());
 }
 
 }  // namespace
