@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libfuzzer-14-dev libclang-rt-14-dev
-  icecast2 ffmpeg curl python3 python3-mutagen cuetools mpv
+  icecast2 ffmpeg curl python3 python3-mutagen cuetools mpv time
 )
 if [ "${1:-}" = "--runtime-only" ]; then
   packages=(cmake ninja-build g++)
