@@ -73,11 +73,11 @@ void TcpClient::Connect() {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
+  if (port_ < 0 || port_ > 65535) throw TcpError("Invalid port.");
   addrinfo* found = nullptr;
   std::string service = std::to_string(port_);
   int status = getaddrinfo(host_.c_str(), service.c_str(), &hints, &found);
-  if (status != 0 || port_ < 0 || port_ > 65535)
-    throw TcpError(status != 0 ? std::string(gai_strerror(status)) : "Invalid port.");
+  if (status != 0) throw TcpError(gai_strerror(status));
   std::string failure = "Connection timed out.";
   for (addrinfo* candidate = found; candidate; candidate = candidate->ai_next) {
     int fd = ::socket(candidate->ai_family, candidate->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <regex>
 #include <thread>
 
@@ -390,26 +391,43 @@ TEST_F(RecordingTest, StopWhileTheWorkerWaitsInARead) {
   EXPECT_TRUE(SameBytes(ReadTestFile(dest / FirstFile()), Audio(0, 3)));
 }
 
+// Runs in a process of its own (see below), under a file-size limit.
+TEST_F(RecordingTest, DISABLED_UnderAFileSizeLimit) {
+  const char* address = std::getenv("AWB_LIMIT_ADDRESS");
+  const char* folder = std::getenv("AWB_LIMIT_DEST");
+  ASSERT_TRUE(address && folder);
+  Settings.DestinationFolder = folder;
+  ASSERT_TRUE(RecordToEnd(frontEnd, address));
+  EXPECT_EQ(StreamClient.StopReason.Get(), "Unable to write the file!");
+  ASSERT_FALSE(frontEnd.console.empty());
+  EXPECT_EQ(frontEnd.console.back(), "Unable to write the file!");
+  EXPECT_TRUE(SameBytes(ReadTestFile(std::string(folder) + "/" + FirstFile()), Audio(0, 5)));
+}
+
 TEST_F(RecordingTest, FailedAppendEndsWithTheSaveErrorAndKeepsTheFile) {
   IcyServer server(TitledStation(50));
+  // The recording runs in a fresh process of this program, started with a
+  // file-size limit of five blocks, so that the sixth append fails. (A fork
+  // alone would carry this process's threads' locks into the child.)
+  std::string filter = "--gtest_filter=RecordingTest.DISABLED_UnderAFileSizeLimit";
+  std::string addressVariable = "AWB_LIMIT_ADDRESS=" + Address(server);
+  std::string destVariable = "AWB_LIMIT_DEST=" + dest.Path();
+  char self[] = "/proc/self/exe";
+  char alsoDisabled[] = "--gtest_also_run_disabled_tests";
+  char* arguments[] = {self, filter.data(), alsoDisabled, nullptr};
+  char* environment[] = {addressVariable.data(), destVariable.data(), nullptr};
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    // A file-size limit of five blocks makes the sixth append fail.
     rlimit limit{5 * kMetaint, 5 * kMetaint};
     setrlimit(RLIMIT_FSIZE, &limit);
-    TestFrontEnd childFrontEnd;
-    SetFrontEnd(&childFrontEnd);
-    bool ok = RecordToEnd(childFrontEnd, Address(server));
-    bool reason = StreamClient.StopReason.Get() == "Unable to write the file!";
-    bool shown = !childFrontEnd.console.empty() && childFrontEnd.console.back() == "Unable to write the file!";
-    bool size = ReadTestFile(dest / StreamClient.FirstFileName.Get()) == Audio(0, 5);
-    _exit(ok && reason && shown && size ? 0 : 1 + reason + 2 * shown + 4 * size);
+    execve(self, arguments, environment);
+    _exit(127);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the recording under the limit failed its checks";
 }
 
 TEST_F(RecordingTest, ScheduledLengthEndsAfterTheFirstBlock) {
