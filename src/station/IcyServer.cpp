@@ -1,5 +1,7 @@
 #include "IcyServer.h"
 
+#include "PeriodicBytes.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/sockios.h>
@@ -84,19 +86,7 @@ iovec Slice(const char* data, size_t size) {
 
 }  // namespace
 
-std::string DeterministicAudio(uint64_t offset, size_t count) {
-  const std::string& table = PatternTable();
-  std::string out;
-  out.reserve(count);
-  while (count > 0) {
-    const size_t at = offset % kDeterministicAudioPeriod;
-    const size_t n = std::min<uint64_t>(count, kDeterministicAudioPeriod - at);
-    out.append(table, at, n);
-    offset += n;
-    count -= n;
-  }
-  return out;
-}
+std::string DeterministicAudio(uint64_t offset, size_t count) { return PeriodicBytes(PatternTable(), offset, count); }
 
 std::string IcyMetadataBlock(std::string_view text) {
   text = text.substr(0, kMaxMetadataText);

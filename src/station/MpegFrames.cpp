@@ -1,5 +1,7 @@
 #include "MpegFrames.h"
 
+#include "PeriodicBytes.h"
+
 #include <algorithm>
 
 namespace station {
@@ -45,18 +47,6 @@ size_t MpegFrameSize(uint64_t index) {
   return kFrameBytes + (IsPadded(index % kMpegFramesPerPeriod) ? 1 : 0);
 }
 
-std::string MpegFrameStream(uint64_t offset, size_t count) {
-  const std::string& period = Period();
-  std::string out;
-  out.reserve(count);
-  while (count > 0) {
-    const size_t at = offset % kMpegPeriodBytes;
-    const size_t n = std::min<uint64_t>(count, kMpegPeriodBytes - at);
-    out.append(period, at, n);
-    offset += n;
-    count -= n;
-  }
-  return out;
-}
+std::string MpegFrameStream(uint64_t offset, size_t count) { return PeriodicBytes(Period(), offset, count); }
 
 }  // namespace station
