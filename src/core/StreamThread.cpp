@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -492,8 +491,7 @@ void RunRecording() {
     std::lock_guard lock(startMutex);
     queue = workerQueue;
   }
-  MainThreadQueue own;
-  Recording recording(queue ? *queue : own);
+  Recording recording(*queue);  // set by Execute
   recording.Run();
   runRedirected = recording.redirected;
 }

@@ -1,5 +1,8 @@
 #include "DirectoryServer.h"
 
+#include "HtmlResources.h"
+#include "TextUtil.h"
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -63,4 +66,8 @@ void DirectoryServer::ServePage(std::string path, std::string_view statusLine,
   bytes += "\r\nServer: Apache\r\nContent-Type: text/html\r\n\r\n";
   bytes += body;
   http_.Serve(std::move(path), {std::move(bytes), stall});
+}
+
+std::string DirectoryBodyPage(std::string_view body) {
+  return ReplaceAll(ReadHTMLResource("htmlbody"), "%DATA%", body);
 }

@@ -48,3 +48,6 @@ class RecordingDirectoryWindow : public DirectoryWindow {
   void StopTimeOutTimer() override { timers.push_back("timeout off"); }
   void StartAutoRefresh(int ms) override { timers.push_back("refresh " + std::to_string(ms)); }
 };
+
+// The HTMLBODY template with `body` in its place, as the window is given it.
+std::string DirectoryBodyPage(std::string_view body);

@@ -89,10 +89,6 @@ class DirectoryWindowTest : public ::testing::Test {
     return lines;
   }
 
-  static std::string Page(std::string_view body) {
-    return ReplaceAll(ReadHTMLResource("htmlbody"), "%DATA%", body);
-  }
-
   TestFrontEnd frontEnd;
   RecordingDirectoryWindow window;
   DirectoryServer server;
@@ -115,7 +111,7 @@ TEST_F(DirectoryWindowTest, LinksFillTheAddressBoxOrFetchPages) {
   ASSERT_EQ(window.pages.size(), 2u);
   EXPECT_EQ(window.pages[0],
             ReplaceAll(ReadHTMLResource("processmsg"), "%Header%", "Downloading the directory"));
-  EXPECT_EQ(window.pages[1], Page("HTTP/1.0 404 Not Found - index.phtml?s=xX-Injected: 1"));
+  EXPECT_EQ(window.pages[1], DirectoryBodyPage("HTTP/1.0 404 Not Found - index.phtml?s=xX-Injected: 1"));
   EXPECT_EQ(window.timers, (Strings{"timeout on 15000", "timeout off"}));
 }
 
@@ -126,7 +122,7 @@ TEST_F(DirectoryWindowTest, RefreshAlwaysFetchesTheFrontPage) {
   EXPECT_EQ(DirectoryDownload.Path, "");
   EXPECT_EQ(RequestLines(), Strings{"GET / HTTP/1.0"});
   ASSERT_EQ(window.pages.size(), 2u);
-  EXPECT_EQ(window.pages[1], Page(DirectoryServer::Fixture("front.rewritten.html")));
+  EXPECT_EQ(window.pages[1], DirectoryBodyPage(DirectoryServer::Fixture("front.rewritten.html")));
 }
 
 TEST_F(DirectoryWindowTest, TimeOutCancelsAndItsTransferDeliversNothing) {
@@ -144,7 +140,7 @@ TEST_F(DirectoryWindowTest, TimeOutCancelsAndItsTransferDeliversNothing) {
     DirectoryTimeOut();
     ASSERT_TRUE(WaitForWorkers());
     ASSERT_EQ(window.pages.size(), 2u);
-    EXPECT_EQ(window.pages[1], Page("The directory did not answer."));
+    EXPECT_EQ(window.pages[1], DirectoryBodyPage("The directory did not answer."));
     EXPECT_EQ(window.timers, (Strings{"timeout on 15000", "timeout off"}));
   }
   // A time-out with nothing running only shows the page again.
@@ -155,7 +151,7 @@ TEST_F(DirectoryWindowTest, TimeOutCancelsAndItsTransferDeliversNothing) {
 TEST_F(DirectoryWindowTest, WelcomePageAndAutomaticRefresh) {
   DirectoryDownload.Path = "index.phtml?sgenre=Jazz";
   DirectoryWindowCreated();
-  EXPECT_EQ(window.pages, Strings{Page("Welcome to the directory.")});
+  EXPECT_EQ(window.pages, Strings{DirectoryBodyPage("Welcome to the directory.")});
   EXPECT_EQ(DirectoryDownload.Path, "");
   EXPECT_TRUE(window.timers.empty());
 
@@ -168,7 +164,7 @@ TEST_F(DirectoryWindowTest, WelcomePageAndAutomaticRefresh) {
   EXPECT_EQ(window.timers, Strings{"refresh 300000"});
 
   DirectoryWindowClosed();
-  EXPECT_EQ(window.pages.back(), Page("Welcome to the directory."));
+  EXPECT_EQ(window.pages.back(), DirectoryBodyPage("Welcome to the directory."));
   EXPECT_EQ(RunningDirectoryWorkers(), 0);
 }
 

@@ -88,10 +88,6 @@ class DirectoryTransferTest : public ::testing::Test {
     StartDirectoryTransfer();
   }
 
-  static std::string Page(std::string_view body) {
-    return ReplaceAll(ReadHTMLResource("htmlbody"), "%DATA%", body);
-  }
-
   TestFrontEnd frontEnd;
   RecordingDirectoryWindow window;
   DirectoryServer server;
@@ -124,7 +120,7 @@ TEST_F(DirectoryTransferTest, PagesAndFailurePages) {
     ASSERT_TRUE(WaitForWorkers());
     if (c.body) {
       ASSERT_EQ(window.pages.size(), 1u);
-      EXPECT_EQ(window.pages[0], Page(*c.body));
+      EXPECT_EQ(window.pages[0], DirectoryBodyPage(*c.body));
       EXPECT_EQ(window.timers, Strings{"timeout off"});
     } else {
       EXPECT_TRUE(window.pages.empty());
@@ -151,7 +147,7 @@ TEST_F(DirectoryTransferTest, RequestEndsWithThreeLineEnds) {
 }
 
 TEST_F(DirectoryTransferTest, NewTransferDropsTheOlderOne) {
-  const std::string front = Page(DirectoryServer::Fixture("front.rewritten.html"));
+  const std::string front = DirectoryBodyPage(DirectoryServer::Fixture("front.rewritten.html"));
   // The older transfer is blocked reading, or it has read its page and waits
   // for the main thread: either way only the newer page is shown.
   for (const char* older : {"stall", "http10"}) {
