@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "ID3v1Tag.h"
-#include "ID3v2Tag.h"
+#include "tags/ID3v1Tag.h"
+#include "tags/ID3v2Tag.h"
 
 namespace {
 

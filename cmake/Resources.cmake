@@ -8,7 +8,7 @@
 if(CMAKE_SCRIPT_MODE_FILE)
   # Script mode: AWB_TEMPLATES (a ;-list of files) -> AWB_OUTPUT.
   set(content "// Generated at build time from resources/templates; do not edit.\n")
-  string(APPEND content "#include \"HtmlResources.h\"\n\nnamespace {\n\n")
+  string(APPEND content "#include \"config/HtmlResources.h\"\n\nnamespace {\n\n")
   set(entries "")
   set(index 0)
   foreach(template ${AWB_TEMPLATES})

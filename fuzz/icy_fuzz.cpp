@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "Handshake.h"
-#include "IcyDemuxer.h"
-#include "TextUtil.h"
+#include "engine/Handshake.h"
+#include "engine/IcyDemuxer.h"
+#include "text/TextUtil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "DirectoryPage.h"
-#include "IniFile.h"
+#include "discovery/DirectoryPage.h"
+#include "config/IniFile.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 
 #include "DemoStation.h"
 #include "IcyServer.h"
-#include "LanguageFile.h"
-#include "ProgramFolder.h"
-#include "Settings.h"
-#include "SettingsFile.h"
-#include "SettingsReport.h"
-#include "StreamThread.h"
-#include "TextUtil.h"
+#include "config/LanguageFile.h"
+#include "config/ProgramFolder.h"
+#include "config/Settings.h"
+#include "config/SettingsFile.h"
+#include "config/SettingsReport.h"
+#include "engine/StreamThread.h"
+#include "text/TextUtil.h"
 
 void LoadProgramState(const std::optional<std::string>& home) {
   ResetSettingsToStartup();

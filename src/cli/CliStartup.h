@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CliOptions.h"
-#include "PlaylistResolver.h"
+#include "discovery/PlaylistResolver.h"
 
 // Finds the program folder, loads System/settings.ini when it exists and the
 // chosen language (English on a first start). Writes nothing.

@@ -18,13 +18,13 @@
 
 #include "CliOptions.h"
 #include "CliStartup.h"
-#include "Format.h"
-#include "Lang.h"
-#include "LoopFrontEnd.h"
-#include "Settings.h"
-#include "StreamClient.h"
-#include "StreamThread.h"
-#include "TextUtil.h"
+#include "text/Format.h"
+#include "config/Lang.h"
+#include "frontend/LoopFrontEnd.h"
+#include "config/Settings.h"
+#include "engine/StreamClient.h"
+#include "engine/StreamThread.h"
+#include "text/TextUtil.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "DirectoryServer.h"
 
-#include "HtmlResources.h"
-#include "TextUtil.h"
+#include "config/HtmlResources.h"
+#include "text/TextUtil.h"
 
 #include <fstream>
 #include <sstream>

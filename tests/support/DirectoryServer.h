@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "DirectoryPage.h"
+#include "discovery/DirectoryPage.h"
 #include "PlaylistServer.h"
 
 class DirectoryServer {

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "LoopFrontEnd.h"
+#include "frontend/LoopFrontEnd.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "RecordingHarness.h"
 
-#include "Format.h"
-#include "Lang.h"
-#include "StreamThread.h"
+#include "text/Format.h"
+#include "config/Lang.h"
+#include "engine/StreamThread.h"
 
 void UseTestLanguage() {
   Lang.Disconnected = "Disconnected.";

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "LoopFrontEnd.h"
+#include "frontend/LoopFrontEnd.h"
 
 class TestFrontEnd : public LoopFrontEnd {
  public:

@@ -2,15 +2,15 @@
 
 #include <thread>
 
-#include "DirectoryNavigation.h"
-#include "DirectoryPage.h"
+#include "discovery/DirectoryNavigation.h"
+#include "discovery/DirectoryPage.h"
 #include "DirectoryServer.h"
-#include "FrontEnd.h"
-#include "HtmlResources.h"
-#include "Lang.h"
+#include "frontend/FrontEnd.h"
+#include "config/HtmlResources.h"
+#include "config/Lang.h"
 #include "RecordingHarness.h"
-#include "Settings.h"
-#include "TextUtil.h"
+#include "config/Settings.h"
+#include "text/TextUtil.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <thread>
 
-#include "DirectoryPage.h"
+#include "discovery/DirectoryPage.h"
 #include "DirectoryServer.h"
-#include "FrontEnd.h"
-#include "HtmlResources.h"
-#include "Lang.h"
+#include "frontend/FrontEnd.h"
+#include "config/HtmlResources.h"
+#include "config/Lang.h"
 #include "RecordingHarness.h"
-#include "TextUtil.h"
+#include "text/TextUtil.h"
 
 namespace {
 

@@ -8,18 +8,18 @@
 #include <stdexcept>
 #include <string>
 
-#include "Clock.h"
-#include "CueSheet.h"
-#include "FolderIcon.h"
-#include "FrontEnd.h"
-#include "HtmlResources.h"
-#include "PlaylistWriter.h"
+#include "text/Clock.h"
+#include "documents/CueSheet.h"
+#include "documents/FolderIcon.h"
+#include "frontend/FrontEnd.h"
+#include "config/HtmlResources.h"
+#include "documents/PlaylistWriter.h"
 #include "RecordingHarness.h"
-#include "Settings.h"
-#include "SongListWriter.h"
-#include "StreamClient.h"
+#include "config/Settings.h"
+#include "documents/SongListWriter.h"
+#include "engine/StreamClient.h"
 #include "TempDir.h"
-#include "TextUtil.h"
+#include "text/TextUtil.h"
 
 namespace {
 

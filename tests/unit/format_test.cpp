@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "Clock.h"
-#include "Format.h"
-#include "OutputFiles.h"
-#include "StatisticsReport.h"
-#include "StreamClient.h"
-#include "TextUtil.h"
+#include "text/Clock.h"
+#include "text/Format.h"
+#include "engine/OutputFiles.h"
+#include "engine/StatisticsReport.h"
+#include "engine/StreamClient.h"
+#include "text/TextUtil.h"
 
 namespace {
 

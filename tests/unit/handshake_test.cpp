@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Handshake.h"
+#include "engine/Handshake.h"
 
 namespace {
 

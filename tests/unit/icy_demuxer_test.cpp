@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "IcyDemuxer.h"
+#include "engine/IcyDemuxer.h"
 
 namespace {
 

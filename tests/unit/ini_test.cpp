@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "IniFile.h"
-#include "TextUtil.h"
+#include "config/IniFile.h"
+#include "text/TextUtil.h"
 
 namespace {
 

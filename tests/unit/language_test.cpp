@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "IniFile.h"
-#include "Lang.h"
-#include "LanguageFile.h"
+#include "config/IniFile.h"
+#include "config/Lang.h"
+#include "config/LanguageFile.h"
 #include "RecordingHarness.h"
-#include "Settings.h"
-#include "SettingsReport.h"
+#include "config/Settings.h"
+#include "config/SettingsReport.h"
 #include "TempDir.h"
-#include "TextUtil.h"
-#include "Version.h"
+#include "text/TextUtil.h"
+#include "config/Version.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "FrontEnd.h"
-#include "PlaylistResolver.h"
+#include "frontend/FrontEnd.h"
+#include "discovery/PlaylistResolver.h"
 #include "PlaylistServer.h"
 #include "RecordingHarness.h"
 

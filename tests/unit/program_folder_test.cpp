@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ProgramFolder.h"
+#include "config/ProgramFolder.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;

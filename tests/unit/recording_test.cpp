@@ -11,16 +11,16 @@
 #include <regex>
 #include <thread>
 
-#include "Format.h"
+#include "text/Format.h"
 #include "IcyServer.h"
-#include "OutputFiles.h"
-#include "Lang.h"
+#include "engine/OutputFiles.h"
+#include "config/Lang.h"
 #include "RecordingHarness.h"
-#include "Settings.h"
-#include "StreamClient.h"
-#include "StreamThread.h"
+#include "config/Settings.h"
+#include "engine/StreamClient.h"
+#include "engine/StreamThread.h"
 #include "TempDir.h"
-#include "TextUtil.h"
+#include "text/TextUtil.h"
 
 using station::DeterministicAudio;
 using station::IcyServer;

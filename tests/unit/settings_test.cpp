@@ -6,12 +6,12 @@
 #include <functional>
 #include <string>
 
-#include "AddressBook.h"
-#include "IniFile.h"
-#include "Settings.h"
-#include "SettingsFile.h"
+#include "config/AddressBook.h"
+#include "config/IniFile.h"
+#include "config/Settings.h"
+#include "config/SettingsFile.h"
 #include "TempDir.h"
-#include "TextUtil.h"
+#include "text/TextUtil.h"
 
 namespace fs = std::filesystem;
 

@@ -11,11 +11,11 @@
 #include <map>
 #include <string>
 
-#include "Clock.h"
-#include "ID3v1Tag.h"
-#include "ID3v2Tag.h"
-#include "SongTagging.h"
-#include "StreamClient.h"
+#include "text/Clock.h"
+#include "tags/ID3v1Tag.h"
+#include "tags/ID3v2Tag.h"
+#include "tags/SongTagging.h"
+#include "engine/StreamClient.h"
 #include "TempDir.h"
 
 namespace {

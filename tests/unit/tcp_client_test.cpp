@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "TcpClient.h"
+#include "net/TcpClient.h"
 
 namespace {
 

@@ -1,3 +1,0 @@
-#include "Lang.h"
-
-TLang Lang;

@@ -1,0 +1,26 @@
+#pragma once
+// The list of recently recorded stream addresses behind the address box.
+
+#include <string>
+#include <string_view>
+
+#include "config/Settings.h"
+
+// The address the list holds when the settings file has none.
+inline constexpr const char* kDefaultStreamAddress = "localhost:80";
+
+// The entries the address box lists: AddressList without its last element,
+// which as loaded is the empty one after the final "|".
+TStringArray AddressBoxItems();
+
+struct AddressBoxContent {
+  TStringArray items;  // the box's new list
+  std::string text;    // the box's new text
+};
+
+// Puts `address` (trimmed, "http://" removed) at the head of the recent list,
+// followed by the entries of the box's list `boxItems` other than it, at most
+// Settings.MaxRecents in all; then saves and reloads the settings file. The
+// front end refills its box from the result. Throws IniWriteError when the
+// settings file cannot be written. Main thread only.
+AddressBoxContent AddAddressToRecents(std::string_view address, const TStringArray& boxItems);

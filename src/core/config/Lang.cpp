@@ -1,0 +1,3 @@
+#include "config/Lang.h"
+
+TLang Lang;

@@ -1,0 +1,32 @@
+#pragma once
+// The status and message texts of the chosen language.
+
+#include "sys/Guarded.h"
+
+struct TLang {
+  GuardedString NoSettings;
+  GuardedString RecordStoppedReason;
+  GuardedString CurrentSong;
+  GuardedString Time;
+  GuardedString WindowCloseHint;
+  GuardedString PlayListDownloadMSG;
+  GuardedString ShoutCastDownloadMSG;
+  GuardedString BrowserWelcome;
+  GuardedString Refresh;
+  GuardedString BrowserReadTimeOut;
+  GuardedString BrowserConnectionFailed;
+  GuardedString Disconnected;
+  GuardedString Connecting;
+  GuardedString Connected;
+  GuardedString ConnectionTimedOut;
+  GuardedString ConnectionClosedByServer;
+  GuardedString ServiceUnavailable;
+  GuardedString MetadataIntervalError;
+  GuardedString Buffering;
+  GuardedString ID3TAGError;
+  GuardedString CUEError;
+  GuardedString FileSaveError;
+  GuardedString Preparing;
+};
+
+extern TLang Lang;

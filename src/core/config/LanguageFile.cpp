@@ -1,0 +1,192 @@
+#include "config/LanguageFile.h"
+
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+#include "frontend/FrontEnd.h"
+#include "config/IniFile.h"
+#include "config/Settings.h"
+#include "engine/StreamThread.h"
+#include "text/TextUtil.h"
+#include "config/Version.h"
+
+namespace {
+
+using T = TextTarget;
+
+constexpr std::array kMainFormKeys{
+    LanguageKey{.key = "ConsoleMSGLabel", .defaultText = "Setting up GUI...", .target = T::Console},
+    LanguageKey{.key = "ConsoleMSG", .defaultText = "Welcome to Airwavebottler", .target = T::ConsoleWithVersion},
+    LanguageKey{.key = "AboutAirwavebottlerHint", .defaultText = "About Airwavebottler", .target = T::Hint, .control = "AboutBtn"},
+    LanguageKey{.key = "MinimizeHint", .defaultText = "Minimize", .target = T::Hint, .control = "MinimizeBtn"},
+    LanguageKey{.key = "CloseHint", .defaultText = "Exit", .target = T::Hint, .control = "CloseBtn"},
+    LanguageKey{.key = "InfoBtn", .defaultText = "Info", .target = T::Caption, .control = "InfoBtn"},
+    LanguageKey{.key = "SettingsBtn", .defaultText = "Settings", .target = T::Caption, .control = "SettingsBtn"},
+    LanguageKey{.key = "BottleBtn", .defaultText = "Bottle It!", .target = T::Caption, .control = "StartBtn"},
+    LanguageKey{.key = "StopBtn", .defaultText = "Stop", .target = T::Caption, .control = "StopBtn"},
+    LanguageKey{.key = "RipListBtn", .defaultText = "Rip List", .target = T::Caption, .control = "RipListBtn"},
+    LanguageKey{.key = "ShoutcastBtn", .defaultText = "ShoutCast", .target = T::Caption, .control = "ShoutcastBtn"},
+    LanguageKey{.key = "RipTimeLbl", .defaultText = "Rip Time:", .target = T::Caption, .control = "RipTimeLbl"},
+    LanguageKey{.key = "StreamTypeLbl", .defaultText = "Stream Type:", .target = T::Caption, .control = "StreamTypeLbl"},
+    LanguageKey{.key = "BitrateLbl", .defaultText = "Bitrate:", .target = T::Caption, .control = "BitrateLbl"},
+    LanguageKey{.key = "AddressLbl", .defaultText = "Address:", .target = T::Caption, .control = "AddressLbl"},
+    LanguageKey{.key = "Hide", .defaultText = "Hide", .target = T::Caption, .control = "Hide1"},
+    LanguageKey{.key = "Show", .defaultText = "Show", .target = T::Caption, .control = "Show1"},
+    LanguageKey{.key = "Exit", .defaultText = "Exit", .target = T::Caption, .control = "Exit1"},
+};
+
+// WindowCloseHint has no key; it stays as it is.
+constexpr std::array kMessagesKeys{
+    LanguageKey{.key = "NoSettings", .defaultText = "Please fill the settings!", .target = T::LangField, .field = &TLang::NoSettings},
+    LanguageKey{.key = "RecordStoppedReason", .defaultText = "Stopped because no more free space on drive", .target = T::LangField, .field = &TLang::RecordStoppedReason},
+    LanguageKey{.key = "CurrentSong", .defaultText = "Current Song:", .target = T::LangField, .field = &TLang::CurrentSong},
+    LanguageKey{.key = "Time", .defaultText = "Time:", .target = T::LangField, .field = &TLang::Time},
+    LanguageKey{.key = "PlayListDownloadMSG", .defaultText = "", .target = T::LangField, .field = &TLang::PlayListDownloadMSG},
+    LanguageKey{.key = "ShoutCastDownloadMSG", .defaultText = "", .target = T::LangField, .field = &TLang::ShoutCastDownloadMSG},
+    LanguageKey{.key = "BrowserWelcome", .defaultText = "", .target = T::LangField, .field = &TLang::BrowserWelcome},
+    LanguageKey{.key = "Refresh", .defaultText = "", .target = T::LangField, .field = &TLang::Refresh},
+    LanguageKey{.key = "BrowserReadTimeOut", .defaultText = "", .target = T::LangField, .field = &TLang::BrowserReadTimeOut},
+    LanguageKey{.key = "BrowserConnectionFailed", .defaultText = "", .target = T::LangField, .field = &TLang::BrowserConnectionFailed},
+    LanguageKey{.key = "Disconnected", .defaultText = "Disconnected.", .target = T::LangField, .field = &TLang::Disconnected},
+    LanguageKey{.key = "Connecting", .defaultText = "Connecting.", .target = T::LangField, .field = &TLang::Connecting},
+    LanguageKey{.key = "Connected", .defaultText = "Connected", .target = T::LangField, .field = &TLang::Connected},
+    LanguageKey{.key = "ConnectionTimedOut", .defaultText = "", .target = T::LangField, .field = &TLang::ConnectionTimedOut},
+    LanguageKey{.key = "ConnectionClosedByServer", .defaultText = "", .target = T::LangField, .field = &TLang::ConnectionClosedByServer},
+    LanguageKey{.key = "ServiceUnavailable", .defaultText = "", .target = T::LangField, .field = &TLang::ServiceUnavailable},
+    LanguageKey{.key = "MetadataIntervalError", .defaultText = "", .target = T::LangField, .field = &TLang::MetadataIntervalError},
+    LanguageKey{.key = "Buffering", .defaultText = "", .target = T::LangField, .field = &TLang::Buffering},
+    LanguageKey{.key = "ID3TAGError", .defaultText = "", .target = T::LangField, .field = &TLang::ID3TAGError},
+    LanguageKey{.key = "CUEError", .defaultText = "", .target = T::LangField, .field = &TLang::CUEError},
+    LanguageKey{.key = "FileSaveError", .defaultText = "", .target = T::LangField, .field = &TLang::FileSaveError},
+    LanguageKey{.key = "Preparing", .defaultText = "", .target = T::LangField, .field = &TLang::Preparing},
+    LanguageKey{.key = "Unknown", .defaultText = "Unknown", .target = T::Caption, .control = "StreamTypeLabel"},
+};
+
+constexpr LanguageKey DialogCaption(std::string_view control) {
+  return LanguageKey{.key = control, .defaultText = "", .target = T::Caption, .control = control};
+}
+
+constexpr std::array kSettingsKeys{
+    LanguageKey{.key = "Caption", .defaultText = "Settings", .target = T::Title},
+    LanguageKey{.key = "SaveBtn", .defaultText = "Save", .target = T::Caption, .control = "SaveBtn"},
+    LanguageKey{.key = "MainSettings", .defaultText = "Main Settings", .target = T::TreeItem, .control = "MainSettingsGB", .treeItem = 0},
+    LanguageKey{.key = "SonglistAndPlaylist", .defaultText = "", .target = T::TreeItem, .treeItem = 1},
+    LanguageKey{.key = "FilesAndFolders", .defaultText = "", .target = T::TreeItem, .control = "FileSettingsGB", .treeItem = 2},
+    LanguageKey{.key = "Schedulder", .defaultText = "", .target = T::TreeItem, .treeItem = 3},
+    DialogCaption("SavePathLbl"),
+    DialogCaption("CurrentDriveLbl"),
+    DialogCaption("BrowseBtn"),
+    DialogCaption("TotalSpaceLbl"),
+    DialogCaption("FreeSpaceLbl"),
+    DialogCaption("LanguageLbl"),
+    DialogCaption("MaxRecentsLbl"),
+    DialogCaption("ShoutCastBrowserRefreshLbl"),
+    DialogCaption("MinutesLbl"),
+    DialogCaption("ScrollSpeedLbl"),
+    DialogCaption("MSLbl"),
+    DialogCaption("ScrollWaitTimeLbl"),
+    DialogCaption("SecondsLbl"),
+    DialogCaption("SystemTrayGB"),
+    DialogCaption("UseWinampEmulation"),
+    DialogCaption("SonglistCB"),
+    DialogCaption("CreateSonglistCB"),
+    DialogCaption("HTMLFormatRB"),
+    DialogCaption("TextFormatRB"),
+    DialogCaption("PlaylistGB"),
+    DialogCaption("PLSRB"),
+    DialogCaption("M3URB"),
+    DialogCaption("CreateCueCB"),
+    DialogCaption("SplitStreamCB"),
+    DialogCaption("SplitSettingsGB"),
+    DialogCaption("SplitToNewFolderCB"),
+    DialogCaption("WriteID3TagCB"),
+    DialogCaption("DeleteIncompleteFileCB"),
+    DialogCaption("SetFolderIconCB"),
+    DialogCaption("FolderNameFromStreamRB"),
+    DialogCaption("FolderNameFromDTRB"),
+    DialogCaption("SchedulderCB"),
+    DialogCaption("UseScedulderCB"),
+    DialogCaption("StartDateLbl"),
+    DialogCaption("StartTimeLbl"),
+    DialogCaption("RecordLengthLbl"),
+    LanguageKey{.key = "AddressLbl", .defaultText = "Address:", .target = T::Caption, .control = "RadioAddressLbl", .fromSection = kMainFormSection},
+};
+
+// Applies one text; false when there is no window to take it.
+bool Apply(const LanguageKey& entry, const std::string& text, LanguageWindow* window) {
+  switch (entry.target) {
+    case T::Console:
+      SetConsoleMessage(text);
+      return true;
+    case T::ConsoleWithVersion:
+      SetConsoleMessage(text + " " + ProgramVersion());
+      return true;
+    case T::LangField:
+      Lang.*entry.field = text;
+      return true;
+    default:
+      break;
+  }
+  if (!window) return false;
+  switch (entry.target) {
+    case T::Caption:
+      window->SetCaption(entry.control, text);
+      break;
+    case T::Hint:
+      window->SetHint(entry.control, text);
+      break;
+    case T::Title:
+      window->SetTitle(Trim(text));
+      break;
+    case T::TreeItem:
+      window->SetTreeItem(entry.treeItem, text);
+      if (!entry.control.empty()) window->SetCaption(entry.control, text);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::span<const LanguageKey> LanguageKeys(std::string_view section) {
+  if (section == kMainFormSection) return kMainFormKeys;
+  if (section == kMessagesSection) return kMessagesKeys;
+  if (section == kSettingsSection) return kSettingsKeys;
+  return {};
+}
+
+std::string LanguageFolder() { return ProgramFolder.Get() + "/System/Languages"; }
+
+void LoadLanguage(std::string_view fileName, std::string_view section, LanguageWindow* window) {
+  const IniFile ini = LoadIniFile(LanguageFolder() + "/" + std::string(fileName));
+  LanguageError = false;
+  if (!ini.SectionHasEntries(section)) {
+    LanguageError = true;
+    TheFrontEnd().ShowMessageBox(std::string(kLanguageFileError));
+    return;
+  }
+  // A text that cannot be applied ends the loading; what came before stays.
+  try {
+    for (const LanguageKey& entry : LanguageKeys(section)) {
+      std::string_view from = entry.fromSection.empty() ? section : entry.fromSection;
+      if (!Apply(entry, ini.ReadString(from, entry.key, entry.defaultText), window)) return;
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+std::string ListLanguages() {
+  std::string names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(LanguageFolder(), error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!EndsWith(name, ".lng")) continue;
+    names += name.substr(0, name.find('.'));
+    names += "\r\n";
+  }
+  return names;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The program's options, its recent stream addresses and its own folder.
+// Written on the main thread only; the workers read them while they run.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sys/Guarded.h"
+
+using TStringArray = std::vector<std::string>;
+
+struct TSettings {
+  GuardedString DestinationFolder;
+  Guarded<int32_t> MaxRecents;
+  Guarded<int32_t> BrowserRefresh;  // milliseconds
+  Guarded<int32_t> TextSpeed;       // milliseconds
+  Guarded<int32_t> ScrollerWait;    // milliseconds
+  Guarded<bool> CreateCUE;
+  Guarded<bool> WinampEmulation;
+  Guarded<bool> SplitFiles;
+  Guarded<bool> NewFolder;
+  Guarded<bool> FolderFromStreamName;
+  Guarded<bool> DeleteIncomplete;
+  Guarded<bool> CreateSonglist;
+  Guarded<bool> SonglistHTML;
+  Guarded<bool> UseScheduler;
+  Guarded<bool> DailyRecord;
+  Guarded<bool> ScheduledRun;
+  Guarded<int32_t> StartYear;
+  Guarded<int32_t> StartMonth;
+  Guarded<int32_t> StartDay;
+  Guarded<int32_t> StartHour;
+  Guarded<int32_t> StartMinute;
+  Guarded<int32_t> StartSecond;
+  Guarded<int32_t> LengthHour;
+  Guarded<int32_t> LengthMinute;
+  Guarded<int32_t> LengthSecond;
+  GuardedString RadioAddress;
+  Guarded<bool> CreatePlaylist;
+  Guarded<bool> PlaylistPLS;
+  Guarded<bool> WriteID3Tag;
+  Guarded<bool> UseFolderIcon;
+  Guarded<int32_t> TrayIconIndex;
+  GuardedString Language;  // at most 64 characters; see SetLanguageName
+};
+
+inline constexpr size_t kLanguageNameMax = 64;
+
+extern TSettings Settings;
+extern TStringArray AddressList;  // main thread only
+extern GuardedString ProgramFolder;
+extern Guarded<bool> LanguageError;
+
+// Stores a language name cut to its first 64 characters.
+void SetLanguageName(std::string_view name);
+
+// Puts every field back to its start-up value (all zero, Language "English").
+void ResetSettingsToStartup();

@@ -1,0 +1,52 @@
+#include "engine/StreamClient.h"
+
+TStreamClient StreamClient;
+
+TSongs SongList::Copy() const {
+  std::lock_guard lock(mutex_);
+  return songs_;
+}
+
+size_t SongList::Count() const {
+  std::lock_guard lock(mutex_);
+  return songs_.size();
+}
+
+void SongList::Clear() {
+  std::lock_guard lock(mutex_);
+  songs_.clear();
+}
+
+void SongList::Append(TSong song) {
+  std::lock_guard lock(mutex_);
+  songs_.push_back(std::move(song));
+}
+
+void SongList::SetDuration(size_t index, std::string duration) {
+  std::lock_guard lock(mutex_);
+  if (index < songs_.size()) songs_[index].Duration = std::move(duration);
+}
+
+std::string SongList::LastTitle() const {
+  std::lock_guard lock(mutex_);
+  return songs_.empty() ? std::string() : songs_.back().Title;
+}
+
+std::shared_ptr<TcpClient> TStreamClient::Connection() const {
+  std::lock_guard lock(connectionMutex_);
+  return connection_;
+}
+
+void TStreamClient::SetConnection(std::shared_ptr<TcpClient> client) {
+  std::lock_guard lock(connectionMutex_);
+  connection_ = std::move(client);
+}
+
+void TStreamClient::CloseConnection() const {
+  if (auto client = Connection()) client->Close();
+}
+
+int32_t TStreamClient::BlockSize() const {
+  auto client = Connection();
+  return client ? client->BlockSize.Get() : TcpClient::kDefaultBlockSize;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The one recording state: written by the recording worker, read by the
+// windows' timers and the document writers. Text fields and the song list are
+// copied under their locks; counters, time stamps and flags are atomic.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "text/Clock.h"
+#include "sys/Guarded.h"
+#include "net/TcpClient.h"
+
+struct TSong {
+  std::string Title;      // at most 255 bytes
+  std::string Duration;   // "hh:nn:ss,zzz", at most 16 bytes
+  std::string IndexTime;  // "mm:ss:00", at most 16 bytes
+};
+
+using TSongs = std::vector<TSong>;
+
+inline constexpr size_t kTitleMax = 255;
+inline constexpr size_t kExtensionMax = 5;
+inline constexpr size_t kBitrateMax = 12;
+inline constexpr size_t kSongTimeMax = 16;
+
+// The songs of the recording, in order of arrival, with their count.
+class SongList {
+ public:
+  TSongs Copy() const;
+  size_t Count() const;
+  void Clear();
+  void Append(TSong song);
+  // Replaces the Duration of the entry at `index` (no effect when out of range).
+  void SetDuration(size_t index, std::string duration);
+  std::string LastTitle() const;
+
+ private:
+  mutable std::mutex mutex_;
+  TSongs songs_;
+};
+
+struct TStreamClient {
+  // The connection of the running recording; empty between recordings.
+  std::shared_ptr<TcpClient> Connection() const;
+  void SetConnection(std::shared_ptr<TcpClient> client);
+  // Closes the running recording's connection, if any (any thread).
+  void CloseConnection() const;
+  int32_t BlockSize() const;  // the connection's block size, default 32768 without one
+
+  GuardedString Host;
+  Guarded<int32_t> Port{80};
+  GuardedString Path;
+  GuardedString FileName;
+  GuardedString FirstFileName;
+  GuardedString FolderName;
+  Guarded<int32_t> TrackNumber;
+  GuardedString Extension;
+  GuardedString StreamName;
+  GuardedString Genre;
+  GuardedString ContentType;
+  GuardedString Bitrate;
+  GuardedString CurrentTitle;
+  GuardedString ServerInfo;
+  GuardedString Description;
+  GuardedString UserAgent;
+  Guarded<int32_t> MetaInterval;
+  Guarded<int32_t> MetaBytes;
+  Guarded<bool> IsConnected;
+  Guarded<int64_t> BufferFill;
+  Guarded<int64_t> TotalRead;
+  Guarded<int64_t> LastWrite;
+  Guarded<TDateTime> StartTime;
+  Guarded<TDateTime> SongStart;
+  Guarded<double> ReceivedBytes;
+  Guarded<double> SentBytes;
+  SongList Songs;
+  Guarded<int32_t> SongCount;
+  GuardedString StopReason;
+  Guarded<bool> OggMode;
+
+ private:
+  mutable std::mutex connectionMutex_;
+  std::shared_ptr<TcpClient> connection_;
+};
+
+extern TStreamClient StreamClient;

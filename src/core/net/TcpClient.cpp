@@ -1,0 +1,252 @@
+#include "net/TcpClient.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr size_t kBufferSize = 256 * 1024;
+
+std::mutex timeoutsMutex;
+TcpTimeouts engineTimeouts;
+
+std::string ErrorText(int error) {
+  switch (error) {
+    case ECONNRESET:
+      return "Connection reset by peer.";
+    case ECONNREFUSED:
+      return "Connection refused.";
+    case ETIMEDOUT:
+      return "Connection timed out.";
+    default:
+      return std::strerror(error);
+  }
+}
+
+int RemainingMs(std::chrono::steady_clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+}  // namespace
+
+TcpTimeouts EngineTimeouts() {
+  std::lock_guard lock(timeoutsMutex);
+  return engineTimeouts;
+}
+
+void SetEngineTimeoutsForTesting(TcpTimeouts timeouts) {
+  std::lock_guard lock(timeoutsMutex);
+  engineTimeouts = timeouts;
+}
+
+TcpClient::TcpClient(std::string host, int port)
+    : host_(std::move(host)),
+      port_(port),
+      connectTimeoutMs_(EngineTimeouts().connectMs),
+      readTimeoutMs_(EngineTimeouts().readMs) {
+  wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  buffer_.resize(kBufferSize);
+}
+
+TcpClient::~TcpClient() {
+  if (fd_ >= 0) ::close(fd_);
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void TcpClient::Connect() {
+  if (closed_) ThrowClosed();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connectTimeoutMs_);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  if (port_ < 0 || port_ > 65535) throw TcpError("Invalid port.");
+  addrinfo* found = nullptr;
+  std::string service = std::to_string(port_);
+  int status = getaddrinfo(host_.c_str(), service.c_str(), &hints, &found);
+  if (status != 0) throw TcpError(gai_strerror(status));
+  std::string failure = "Connection timed out.";
+  for (addrinfo* candidate = found; candidate; candidate = candidate->ai_next) {
+    int fd = ::socket(candidate->ai_family, candidate->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                      candidate->ai_protocol);
+    if (fd < 0) continue;
+    int result = ::connect(fd, candidate->ai_addr, candidate->ai_addrlen);
+    if (result < 0 && errno == EINPROGRESS) {
+      pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+      int ready = ::poll(fds, 2, RemainingMs(deadline));
+      if (ready > 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
+        int error = 0;
+        socklen_t length = sizeof error;
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+        result = error == 0 ? 0 : -1;
+        if (error) failure = ErrorText(error);
+      } else {
+        failure = "Connection timed out.";
+      }
+    } else if (result < 0) {
+      failure = ErrorText(errno);
+    }
+    if (result == 0 && !closed_) {
+      int one = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      fd_ = fd;
+      freeaddrinfo(found);
+      return;
+    }
+    ::close(fd);
+    if (closed_ || RemainingMs(deadline) == 0) break;
+  }
+  freeaddrinfo(found);
+  if (closed_) ThrowClosed();
+  throw TcpError(failure);
+}
+
+bool TcpClient::Connected() const { return fd_ >= 0 && !closed_ && !peerClosed_; }
+
+void TcpClient::Close() {
+  if (closed_.exchange(true)) return;
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t written = ::write(wakeFd_, &one, sizeof one);
+  // The descriptor itself stays open until destruction, so that a thread
+  // polling it can never see a reused number.
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+void TcpClient::ThrowClosed() const {
+  if (closed_) throw TcpError("Connection closed.");
+  throw TcpError("Connection closed gracefully.");
+}
+
+void TcpClient::Write(std::string_view bytes) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(readTimeoutMs_);
+  while (!bytes.empty()) {
+    if (closed_ || fd_ < 0) ThrowClosed();
+    ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent > 0) {
+      bytes.remove_prefix(static_cast<size_t>(sent));
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd fds[2] = {{fd_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+      if (::poll(fds, 2, RemainingMs(deadline)) == 0) throw TcpError("Write timed out.");
+      continue;
+    }
+    throw TcpError(ErrorText(errno));
+  }
+}
+
+void TcpClient::WriteLine(std::string_view text) {
+  std::string line(text);
+  line += "\r\n";
+  Write(line);
+}
+
+bool TcpClient::Fill() {
+  if (closed_ || fd_ < 0) ThrowClosed();
+  if (peerClosed_) ThrowClosed();
+  if (begin_ == end_) begin_ = end_ = 0;
+  if (end_ == buffer_.size()) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(readTimeoutMs_);
+  while (true) {
+    ssize_t got = ::recv(fd_, buffer_.data() + end_, buffer_.size() - end_, 0);
+    if (closed_) ThrowClosed();
+    if (got > 0) {
+      end_ += static_cast<size_t>(got);
+      return true;
+    }
+    if (got == 0) {
+      peerClosed_ = true;
+      ThrowClosed();
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) throw TcpError(ErrorText(errno));
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    int ready = ::poll(fds, 2, RemainingMs(deadline));
+    if (closed_) ThrowClosed();
+    if (ready == 0) return false;
+  }
+}
+
+std::string TcpClient::ReadLine() {
+  size_t scanned = begin_;
+  while (true) {
+    const char* start = buffer_.data() + begin_;
+    const void* newline = std::memchr(buffer_.data() + scanned, '\n', end_ - scanned);
+    if (newline) {
+      size_t length = static_cast<const char*>(newline) - start;
+      size_t consumed = length + 1;
+      if (length > 0 && start[length - 1] == '\r') --length;
+      if (length > kMaxLineLength) throw TcpError("Max line length exceeded.");
+      std::string line(start, length);
+      begin_ += consumed;
+      return line;
+    }
+    if (end_ - begin_ > kMaxLineLength + 1) throw TcpError("Max line length exceeded.");
+    size_t offset = end_ - begin_;
+    if (!Fill()) return std::string();
+    scanned = begin_ + offset;
+  }
+}
+
+uint8_t TcpClient::ReadByte() {
+  if (begin_ == end_ && !Fill()) throw TcpError("Read timed out.");
+  return static_cast<uint8_t>(buffer_[begin_++]);
+}
+
+std::string TcpClient::ReadString(size_t count) {
+  std::string result;
+  result.reserve(count);
+  while (result.size() < count) {
+    if (begin_ == end_ && !Fill()) throw TcpError("Read timed out.");
+    size_t take = std::min(count - result.size(), end_ - begin_);
+    result.append(buffer_.data() + begin_, take);
+    begin_ += take;
+  }
+  return result;
+}
+
+std::string_view TcpClient::ReadAvailable(size_t max) {
+  if (begin_ == end_ && !Fill()) throw TcpError("Read timed out.");
+  size_t take = std::min(max, end_ - begin_);
+  std::string_view view(buffer_.data() + begin_, take);
+  begin_ += take;
+  return view;
+}
+
+std::string TcpClient::ReadToEnd() {
+  std::string result;
+  try {
+    while (true) {
+      result.append(buffer_.data() + begin_, end_ - begin_);
+      begin_ = end_ = 0;
+      if (!Fill()) break;
+    }
+  } catch (const TcpError&) {
+    if (closed_) throw;
+  }
+  return result;
+}
+
+std::string TcpClient::TakeBuffered() {
+  std::string rest(buffer_.data() + begin_, end_ - begin_);
+  begin_ = end_ = 0;
+  return rest;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// A TCP client over POSIX sockets with connect and read time-outs, a receive
+// buffer with line reads, and a Close that any thread may call: a read or
+// connect pending in another thread then fails at once.
+
+#include <atomic>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sys/Guarded.h"
+
+class TcpError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct TcpTimeouts {
+  int connectMs = 2500;
+  int readMs = 25000;
+};
+
+// The time limits that the engine gives new connections. Tests shorten them.
+TcpTimeouts EngineTimeouts();
+void SetEngineTimeoutsForTesting(TcpTimeouts timeouts);
+
+class TcpClient {
+ public:
+  static constexpr size_t kMaxLineLength = 16384;
+  static constexpr int32_t kDefaultBlockSize = 32768;
+
+  TcpClient(std::string host, int port);
+  ~TcpClient();
+  TcpClient(const TcpClient&) = delete;
+  TcpClient& operator=(const TcpClient&) = delete;
+
+  void SetConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
+  void SetReadTimeout(int ms) { readTimeoutMs_ = ms; }
+  int ReadTimeout() const { return readTimeoutMs_; }
+
+  // Throws TcpError when the server cannot be reached in time.
+  void Connect();
+  bool Connected() const;
+
+  void Write(std::string_view bytes);
+  void WriteLine(std::string_view text);  // text followed by CR LF
+
+  // A line without its CR LF or LF. A line that does not complete within the
+  // read time-out comes back empty (its bytes stay buffered); a line longer
+  // than kMaxLineLength or a closed connection throws.
+  std::string ReadLine();
+  uint8_t ReadByte();
+  std::string ReadString(size_t count);
+  // At least one byte and at most `max`, as soon as any are there. The view
+  // stays valid until the next read.
+  std::string_view ReadAvailable(size_t max);
+  // Everything until the server closes the connection (or the read time-out).
+  std::string ReadToEnd();
+  // The bytes received but not yet read, removed from the buffer.
+  std::string TakeBuffered();
+
+  // Safe from any thread; idempotent.
+  void Close();
+
+  Guarded<int32_t> BlockSize{kDefaultBlockSize};
+
+ private:
+  // Waits for data and appends it to the buffer; false on a read time-out.
+  bool Fill();
+  [[noreturn]] void ThrowClosed() const;
+
+  std::string host_;
+  int port_;
+  int connectTimeoutMs_;
+  int readTimeoutMs_;
+  int fd_ = -1;
+  int wakeFd_ = -1;
+  std::atomic<bool> closed_{false};
+  bool peerClosed_ = false;
+  std::vector<char> buffer_;
+  size_t begin_ = 0;
+  size_t end_ = 0;
+};

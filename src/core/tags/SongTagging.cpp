@@ -1,0 +1,66 @@
+#include "tags/SongTagging.h"
+
+#include <cstdio>
+
+#include "text/Clock.h"
+#include "tags/ID3v1Tag.h"
+#include "tags/ID3v2Tag.h"
+#include "engine/StreamClient.h"
+#include "text/TextUtil.h"
+#include "config/Version.h"
+
+namespace {
+
+constexpr const char* kComment = "Ripped with Airwavebottler";
+
+struct ArtistAndSong {
+  std::string artist;
+  std::string song;
+};
+
+// The song file's name carries the cleaned title: artist before its first
+// " - ", song after it.
+ArtistAndSong SplitFileName(const std::string& fileName) {
+  std::string base =
+      ReplaceAll(fileName, " [Airwavebottler]." + StreamClient.Extension.Get(), "");
+  size_t dash = base.find(" - ");
+  if (dash == std::string::npos) return {"", Trim(base)};
+  return {Trim(base.substr(0, dash)), Trim(base.substr(dash + 3))};
+}
+
+std::string CurrentYear() {
+  char year[16];
+  std::snprintf(year, sizeof year, "%04d", SplitDateTime(Now()).year);
+  return year;
+}
+
+}  // namespace
+
+bool TagFinishedFile(const std::string& path, const std::string& fileName) {
+  const ArtistAndSong names = SplitFileName(fileName);
+  const std::string streamName = StreamClient.StreamName.Get();
+  const std::string genre = StreamClient.Genre.Get();
+  const std::string year = CurrentYear();
+
+  TID3v1Tag v1 = EmptyID3v1Tag();
+  SetID3v1Field(v1.Title, 29, names.song);
+  SetID3v1Field(v1.Artist, 29, names.artist);
+  SetID3v1Field(v1.Album, 30, streamName);
+  SetID3v1Field(v1.Year, 4, year);
+  SetID3v1Field(v1.Comment, 28, kComment);
+  v1.Genre = GenreNumber(genre);
+  if (!WriteID3v1Tag(path, v1)) return false;
+
+  TID3v2 v2;
+  v2.SetTitle(names.song);
+  v2.SetArtist(names.artist);
+  v2.SetAlbum(streamName);
+  v2.SetYear(year);
+  v2.SetComment(kComment);
+  v2.SetTrack(static_cast<uint8_t>(StreamClient.TrackNumber.Get() & 0xFF));
+  v2.SetLink(kHomePage);
+  v2.SetGenre(genre);
+  // A song without its ID3v2 tag still has its ID3v1 tag; the recording goes on.
+  v2.WriteToFile(path);
+  return true;
+}
