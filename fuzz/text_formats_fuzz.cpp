@@ -6,7 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "discovery/DirectoryPage.h"
+#include "discovery/DirectoryRewriter.h"
+#include "discovery/DirectoryServer.h"
+#include "discovery/DirectoryTemplates.h"
+#include "discovery/DirectoryTransfer.h"
+#include "discovery/DirectoryWindow.h"
 #include "config/IniFile.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "config/SettingsReport.h"
 #include "engine/StreamThread.h"
 #include "text/TextUtil.h"
+#include "frontend/Console.h"
 
 void LoadProgramState(const std::optional<std::string>& home) {
   ResetSettingsToStartup();
@@ -24,13 +25,6 @@ void LoadProgramState(const std::optional<std::string>& home) {
 
 std::string EffectiveSettingsText() { return SettingsReport(); }
 std::string InstalledLanguagesText() { return LanguagesReport(); }
-
-std::vector<std::string> ResolvePlaylistAddress(const std::string& address) {
-  std::optional<PlaylistFetchResult> result = ResolvePlaylist(address);
-  if (!result) return {};
-  if (!result->Outcome.empty()) SetConsoleMessage(result->Outcome);
-  return result->Addresses;
-}
 
 int RunDemo(const CliOptions& options, const std::function<int(const CliOptions&)>& record) {
   station::IcyServerOptions stationOptions = station::DemoStationOptions();

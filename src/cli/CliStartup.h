@@ -1,6 +1,6 @@
 #pragma once
-// The headless recorder's ties to the rest of the core: start-up state, the
-// playlist resolver and the demo station.
+// The headless recorder's ties to the rest of the core: start-up state and
+// the demo station.
 
 #include <functional>
 #include <optional>
@@ -9,17 +9,12 @@
 #include <vector>
 
 #include "CliOptions.h"
-#include "discovery/PlaylistResolver.h"
 
 // Finds the program folder, loads System/settings.ini when it exists and the
 // chosen language (English on a first start). Writes nothing.
 void LoadProgramState(const std::optional<std::string>& home);
 std::string EffectiveSettingsText();
 std::string InstalledLanguagesText();
-
-// The stream addresses that a playlist yields, in order (empty on failure,
-// whose reason has gone to the console line).
-std::vector<std::string> ResolvePlaylistAddress(const std::string& address);
 
 // Starts the demo station on 127.0.0.1 and records it with `record`.
 int RunDemo(const CliOptions& options, const std::function<int(const CliOptions&)>& record);

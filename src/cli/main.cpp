@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "CliOptions.h"
+#include "actions/RecorderActions.h"
+#include "discovery/PlaylistResolver.h"
 #include "CliStartup.h"
 #include "text/Format.h"
 #include "config/Lang.h"
@@ -25,6 +27,8 @@
 #include "engine/StreamClient.h"
 #include "engine/StreamThread.h"
 #include "text/TextUtil.h"
+#include "frontend/Console.h"
+#include "engine/StreamAddress.h"
 
 namespace {
 
@@ -33,56 +37,44 @@ namespace {
 class CliFrontEnd : public LoopFrontEnd {
  public:
   std::string address;
+  std::vector<std::string> addedAddresses;
   std::atomic<bool> stopRequested{false};
   bool stopApplied = false;
+  int recordingsStarted = 0;
+  // `resolve` collects the addresses and starts nothing.
+  bool resolveOnly = false;
+  std::string lastLine;
 
   void ShowConsoleMessage(const std::string& message) override {
-    if (message == lastLine_) return;
-    lastLine_ = message;
+    if (message == lastLine) return;
+    lastLine = message;
     std::cout << message << std::endl;
   }
   void SetAddressText(const std::string& text) override { address = text; }
-  void AddAddress(const std::string& text) override { address = Trim(ReplaceAll(text, "http://", "")); }
+  void AddAddress(const std::string& text) override {
+    address = Trim(ReplaceAll(text, "http://", ""));
+    addedAddresses.push_back(address);
+  }
   void EnableSchedulerTimer() override {}
-  void PressStart() override { Start(); }
+  void PressStart() override {
+    if (!resolveOnly) Start();
+  }
   void ShowMessageBox(const std::string& text) override { std::cerr << text << std::endl; }
 
-  // The start action: a playlist address is resolved first (its last stream
-  // address is recorded), a stream address is parsed and recorded.
-  // False with a reason when no recording could start.
+  // The start action; false with a reason when the address cannot be recorded.
   bool Start() {
-    if (StreamClient.IsConnected || RecordingActive()) return true;
-    std::string target = Trim(ReplaceAll(address, "http://", ""));
-    if (IsPlaylistAddress(target)) {
-      std::vector<std::string> found = ResolvePlaylistAddress(target);
-      if (found.empty()) {
-        startFailure = "No stream address was found in the playlist.";
+    switch (BottleThisStart(address, "")) {
+      case StartResult::Abandoned:
+        startFailure = "The port in \"" + address + "\" is not a number.";
         return false;
-      }
-      target = Trim(ReplaceAll(found.back(), "http://", ""));
-      address = target;
+      case StartResult::Started:
+        ++recordingsStarted;
+        return true;
+      default:
+        return true;
     }
-    if (!ParseStreamAddress(target)) {
-      startFailure = "The port in \"" + target + "\" is not a number.";
-      return false;
-    }
-    StartRecording();
-    return true;
   }
   std::string startFailure;
-
-  // The stop action: closes the connection; the worker then ends the recording.
-  void Stop() {
-    if (!StreamClient.IsConnected) return;
-    stopApplied = true;
-    // Shown before the close: the worker's read fails at once and its
-    // reason then replaces every later text.
-    SetConsoleMessage(Lang.Disconnected);
-    StreamClient.CloseConnection();
-  }
-
- private:
-  std::string lastLine_;
 };
 
 CliFrontEnd* frontEnd = nullptr;
@@ -95,6 +87,26 @@ void WatchSignals(sigset_t signals) {
     if (sigwait(&signals, &received) != 0) continue;
     frontEnd->stopRequested = true;
     frontEnd->Wake();
+  }
+}
+
+// Runs the main loop until the recorder is idle; a signal or the deadline
+// applies the stop action once.
+void RunUntilIdle(CliFrontEnd& cli, std::optional<std::chrono::steady_clock::time_point> deadline) {
+  using Clock = std::chrono::steady_clock;
+  auto stopDue = [&] {
+    return !cli.stopApplied && (cli.stopRequested || (deadline && Clock::now() >= *deadline));
+  };
+  while (RecorderBusy()) {
+    auto limit = std::chrono::milliseconds(60000);
+    if (deadline && !cli.stopApplied)
+      limit = std::max(std::chrono::milliseconds(1),
+                       std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()));
+    cli.RunUntil([&] { return !RecorderBusy() || stopDue(); }, limit);
+    if (stopDue()) {
+      cli.stopApplied = true;
+      DisconnectClick();
+    }
   }
 }
 
@@ -130,7 +142,7 @@ void ApplyOptions(const CliOptions& options) {
   }
 }
 
-// Runs one recording (and the recordings that redirects lead to) to its end.
+// Runs one recording (and the recordings that a playlist or redirects lead to) to its end.
 int Record(CliFrontEnd& cli, const CliOptions& options) {
   std::string dest = Settings.DestinationFolder;
   struct stat info;
@@ -143,43 +155,35 @@ int Record(CliFrontEnd& cli, const CliOptions& options) {
     std::cout << cli.startFailure << std::endl;
     return 1;
   }
-  using Clock = std::chrono::steady_clock;
-  std::optional<Clock::time_point> deadline;
+  std::optional<std::chrono::steady_clock::time_point> deadline;
   if (options.forSeconds)
-    deadline = Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(*options.forSeconds * 1000));
-  bool lengthReached = false;
-  while (RecordingActive()) {
-    // The loop sleeps until a task, a signal or the deadline; only a stop
-    // that waits for the worker to connect looks again every 50 ms.
-    auto limit = std::chrono::milliseconds(60000);
-    if (deadline && !lengthReached)
-      limit = std::max(std::chrono::milliseconds(1),
-                       std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()));
-    if ((cli.stopRequested || lengthReached) && !cli.stopApplied) limit = std::chrono::milliseconds(50);
-    cli.RunUntil(
-        [&] {
-          return !RecordingActive() || (cli.stopRequested && !cli.stopApplied) ||
-                 (deadline && Clock::now() >= *deadline && !lengthReached);
-        },
-        limit);
-    if (deadline && Clock::now() >= *deadline) lengthReached = true;
-    // A stop asked for while the worker still connects is applied once it is connected.
-    if ((cli.stopRequested || lengthReached) && !cli.stopApplied) cli.Stop();
-    if (!RecordingActive()) {
-      // The worker may still hand over a redirect's new start.
-      WaitForRecordingThread();
-      cli.RunPending();
-    }
-  }
-  WaitForRecordingThread();
-  cli.RunPending();
+    deadline = std::chrono::steady_clock::now() +
+               std::chrono::milliseconds(static_cast<int64_t>(*options.forSeconds * 1000));
+  RunUntilIdle(cli, deadline);
   if (cli.stopApplied) return 0;
+  if (!cli.startFailure.empty()) {
+    std::cout << cli.startFailure << std::endl;
+    return 1;
+  }
+  if (cli.recordingsStarted == 0) {
+    std::cout << "No stream address was found in the playlist." << std::endl;
+    return 1;
+  }
   std::string reason = StreamClient.StopReason;
   if (!reason.empty()) {
-    std::cout << reason << std::endl;
+    // The reason is the last text shown already.
+    if (cli.lastLine != reason) std::cout << reason << std::endl;
     return 1;
   }
   return 0;
+}
+
+int Resolve(CliFrontEnd& cli, const std::string& address) {
+  cli.resolveOnly = true;
+  if (!StartPlaylistResolver(Trim(ReplaceAll(address, "http://", "")))) return 1;
+  RunUntilIdle(cli, std::nullopt);
+  for (const std::string& found : cli.addedAddresses) std::cout << found << std::endl;
+  return cli.addedAddresses.empty() ? 1 : 0;
 }
 
 }  // namespace
@@ -225,13 +229,11 @@ int main(int argc, char** argv) {
     std::cout << InstalledLanguagesText();
     return 0;
   }
-  if (options.command == "resolve") {
-    std::vector<std::string> found = ResolvePlaylistAddress(Trim(ReplaceAll(options.address, "http://", "")));
-    cli.RunPending();
-    // As they would go into the address list.
-    for (const std::string& address : found) std::cout << Trim(ReplaceAll(address, "http://", "")) << std::endl;
-    return found.empty() ? 1 : 0;
-  }
+  // Every worker ends before the front end goes, whichever way main returns.
+  struct Shutdown {
+    ~Shutdown() { ShutdownEngine(); }
+  } shutdown;
+  if (options.command == "resolve") return Resolve(cli, options.address);
   if (options.command == "demo") return RunDemo(options, [&](const CliOptions& demo) { return Record(cli, demo); });
   return Record(cli, options);
 }

@@ -14,7 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "discovery/DirectoryPage.h"
+#include "discovery/DirectoryRewriter.h"
+#include "discovery/DirectoryServer.h"
+#include "discovery/DirectoryTemplates.h"
+#include "discovery/DirectoryTransfer.h"
+#include "discovery/DirectoryWindow.h"
 #include "PlaylistServer.h"
 
 class DirectoryServer {

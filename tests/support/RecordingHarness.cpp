@@ -3,6 +3,8 @@
 #include "text/Format.h"
 #include "config/Lang.h"
 #include "engine/StreamThread.h"
+#include "frontend/Worker.h"
+#include "engine/StreamAddress.h"
 
 void UseTestLanguage() {
   Lang.Disconnected = "Disconnected.";
@@ -22,11 +24,13 @@ void UseTestLanguage() {
 bool RecordToEnd(TestFrontEnd& frontEnd, const std::string& address, int limitMs) {
   if (!ParseStreamAddress(address)) return false;
   StartRecording();
-  bool finished = frontEnd.RunUntil([] { return !RecordingActive(); }, std::chrono::milliseconds(limitMs));
-  if (!finished) return false;
-  WaitForRecordingThread();
-  frontEnd.RunPending();
-  return true;
+  return RunUntilEngineIdle(frontEnd, limitMs);
+}
+
+bool RunUntilEngineIdle(TestFrontEnd& frontEnd, int limitMs) {
+  return frontEnd.RunUntil(
+      [] { return !RecordingActive() && !RedirectStartPending() && RunningWorkers() == 0; },
+      std::chrono::milliseconds(limitMs));
 }
 
 bool IsOrderedSubset(const std::vector<std::string>& shown, const std::vector<std::string>& expected) {

@@ -2,10 +2,12 @@
 // Runs recordings of the engine in a test: the test's thread is the main
 // thread, and a LoopFrontEnd records what the engine asks of it.
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "frontend/LoopFrontEnd.h"
+#include "frontend/Worker.h"
 
 class TestFrontEnd : public LoopFrontEnd {
  public:
@@ -14,6 +16,8 @@ class TestFrontEnd : public LoopFrontEnd {
   std::vector<std::string> addedAddresses;
   std::vector<std::string> messageBoxes;
   int schedulerEnables = 0;
+  // When set, AddAddress throws it, as a settings file that cannot be written does.
+  std::string addAddressError;
   int startPresses = 0;
   // Runs on PressStart (the start action of the front end).
   std::function<void()> onStart;
@@ -22,7 +26,10 @@ class TestFrontEnd : public LoopFrontEnd {
   bool showEveryText = false;
 
   void Post(std::function<void()> task) override {
-    if (showEveryText && !OnMainThread())
+    // A worker's last post (the notice that it has ended) must not wait: the
+    // main thread joins the worker as it runs.
+    Worker* worker = CurrentWorker();
+    if (showEveryText && !OnMainThread() && !(worker && worker->Ended()))
       Invoke(std::move(task));
     else
       LoopFrontEnd::Post(std::move(task));
@@ -30,7 +37,10 @@ class TestFrontEnd : public LoopFrontEnd {
 
   void ShowConsoleMessage(const std::string& message) override { console.push_back(message); }
   void SetAddressText(const std::string& address) override { addressTexts.push_back(address); }
-  void AddAddress(const std::string& address) override { addedAddresses.push_back(address); }
+  void AddAddress(const std::string& address) override {
+    addedAddresses.push_back(address);
+    if (!addAddressError.empty()) throw std::runtime_error(addAddressError);
+  }
   void EnableSchedulerTimer() override { ++schedulerEnables; }
   void PressStart() override {
     ++startPresses;
@@ -44,6 +54,9 @@ void UseTestLanguage();
 // Starts a recording of `address` and runs the main loop until it has
 // finished (and its worker has ended). False when it did not finish in time.
 bool RecordToEnd(TestFrontEnd& frontEnd, const std::string& address, int limitMs = 30000);
+// Runs the main loop until no recording runs or finishes, no redirect's start
+// is pending and every worker has been joined.
+bool RunUntilEngineIdle(TestFrontEnd& frontEnd, int limitMs = 30000);
 // True when `shown` appears in `expected` in the same order (texts may be
 // left out, as superseded console texts may be dropped).
 bool IsOrderedSubset(const std::vector<std::string>& shown, const std::vector<std::string>& expected);

@@ -2,7 +2,11 @@
 
 #include <thread>
 
-#include "discovery/DirectoryPage.h"
+#include "discovery/DirectoryRewriter.h"
+#include "discovery/DirectoryServer.h"
+#include "discovery/DirectoryTemplates.h"
+#include "discovery/DirectoryTransfer.h"
+#include "discovery/DirectoryWindow.h"
 #include "DirectoryServer.h"
 #include "frontend/FrontEnd.h"
 #include "config/HtmlResources.h"

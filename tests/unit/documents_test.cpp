@@ -17,6 +17,7 @@
 #include "RecordingHarness.h"
 #include "config/Settings.h"
 #include "documents/SongListWriter.h"
+#include "engine/RecordingOptions.h"
 #include "engine/StreamClient.h"
 #include "TempDir.h"
 #include "text/TextUtil.h"
@@ -36,6 +37,13 @@ const TDateTime kStart = MakeDateTime(2008, 3, 1, 18, 5, 9);
 
 class Documents : public ::testing::Test {
  protected:
+  // A writer run with the options now in Settings, as a recording started now would have them.
+  template <typename Writer>
+  static auto Current(Writer writer) {
+    UseRecordingOptions(CurrentRecordingOptions());
+    return writer();
+  }
+
   void SetUp() override {
     SetFrontEnd(&frontEnd_);
     ResetSettingsToStartup();
@@ -121,7 +129,7 @@ TEST_F(Documents, CueSheetOfTwoSongs) {
   StreamClient.Genre = "Pop";
   AddSong("A - One", "00:03:00,000", "01:00:00");
   AddSong("B - Two", "00:00:00,000", "04:00:00");
-  ASSERT_TRUE(WriteCueSheet());
+  ASSERT_TRUE(Current(WriteCueSheet));
   EXPECT_EQ(ReadTestFile(dir_ / "2008-03-01 18-05-09 - Radio.cue"), Golden("cue_two_songs.cue"));
 }
 
@@ -139,7 +147,7 @@ TEST_F(Documents, CueSheetOverAnHourWithQuotesAndOddTitles) {
       {"Nine - 9", "45:00:00"},              {"Ten - 10", "59:59:00"},
       {"Eleven - 11", "61:05:00"}};
   for (const auto& [title, index] : songs) AddSong(title, "", index);
-  ASSERT_TRUE(WriteCueSheet());
+  ASSERT_TRUE(Current(WriteCueSheet));
   EXPECT_EQ(ReadTestFile(dir_ / "2008-03-01 18-05-09 - Radio _Best_.cue"), Golden("cue_long.cue"));
 }
 
@@ -147,12 +155,12 @@ TEST_F(Documents, CueSheetReplacesTheOldSheetAndIsSkippedWhenOff) {
   StreamClient.FileName = "x.mp3";
   StreamClient.Extension = "mp3";
   AddSong("A - One", "", "00:00:00");
-  EXPECT_TRUE(WriteCueSheet());
+  EXPECT_TRUE(Current(WriteCueSheet));
   EXPECT_FALSE(Exists(dir_ / "x.cue"));
 
   Settings.CreateCUE = true;
   WriteTestFile(dir_ / "x.cue", std::string(5000, 'o'));
-  ASSERT_TRUE(WriteCueSheet());
+  ASSERT_TRUE(Current(WriteCueSheet));
   EXPECT_EQ(ReadTestFile(dir_ / "x.cue"),
             "FILE \"x.mp3\" mp3\r\nTITLE \"" + StreamClient.StreamName.Get() + "\"\r\nPERFORMER \"VA - " +
                 StreamClient.Genre.Get() +
@@ -165,7 +173,7 @@ TEST_F(Documents, CueSheetFailureBecomesTheStopReason) {
   Settings.DestinationFolder = dir_ / "missing";
   StreamClient.FileName = "x.mp3";
   AddSong("A - One", "", "00:00:00");
-  EXPECT_FALSE(WriteCueSheet());
+  EXPECT_FALSE(Current(WriteCueSheet));
   EXPECT_EQ(StreamClient.StopReason.Get(),
             "Cannot create file \"" + dir_ / "missing/x.cue" + "\". No such file or directory");
 }
@@ -174,8 +182,8 @@ TEST_F(Documents, CueSheetFailureBecomesTheStopReason) {
 
 TEST_F(Documents, SongListsOfOneSong) {
   OneSongRecording();
-  CreateHTMLSongList();
-  CreateTextSongList();
+  Current(CreateHTMLSongList);
+  Current(CreateTextSongList);
   EXPECT_EQ(Document(".html"), Golden("songlist_one_song.html"));
   EXPECT_EQ(Document(".txt"), Golden("songlist_one_song.txt"));
   EXPECT_TRUE(frontEnd_.console.empty());
@@ -183,8 +191,8 @@ TEST_F(Documents, SongListsOfOneSong) {
 
 TEST_F(Documents, SongListsOfThreeSongsInTheRecordingFolder) {
   ThreeSongRecording();
-  CreateHTMLSongList();
-  CreateTextSongList();
+  Current(CreateHTMLSongList);
+  Current(CreateTextSongList);
   EXPECT_EQ(FolderDocument(".html"), Golden("songlist_three_songs.html"));
   EXPECT_EQ(FolderDocument(".txt"), Golden("songlist_three_songs.txt"));
 }
@@ -204,8 +212,8 @@ TEST_F(Documents, SongListNamesTheFirstFileOnlyWhileTheSplitRecordingIsStillInIt
   for (const Case& c : cases) {
     Settings.SplitFiles = c.split;
     StreamClient.FileName = c.fileName;
-    CreateTextSongList();
-    CreateHTMLSongList();
+    Current(CreateTextSongList);
+    Current(CreateHTMLSongList);
     EXPECT_TRUE(Contains(Document(".txt"), "\r\nFile Name: " + c.shown + "\r\n")) << c.shown;
     EXPECT_TRUE(Contains(Document(".html"), "<td>File Name: </td>\r\n<td>" + c.shown + "</td>\r\n</tr>\r\n</table>"))
         << c.shown;
@@ -215,15 +223,15 @@ TEST_F(Documents, SongListNamesTheFirstFileOnlyWhileTheSplitRecordingIsStillInIt
 TEST_F(Documents, SongListWithNewFolderButNoSplitStaysInTheSaveFolder) {
   OneSongRecording();
   Settings.NewFolder = true;
-  CreateTextSongList();
+  Current(CreateTextSongList);
   EXPECT_TRUE(Contains(Document(".txt"), "\r\nFolder Name: Old Folder\r\n\r\n\r\n\r\n1.- "));
 }
 
 TEST_F(Documents, SongListFailureIsShownOnTheConsoleLine) {
   OneSongRecording();
   Settings.DestinationFolder = dir_ / "missing";
-  CreateTextSongList();
-  CreateHTMLSongList();
+  Current(CreateTextSongList);
+  Current(CreateHTMLSongList);
   const std::string reason = "No such file or directory";
   ASSERT_EQ(frontEnd_.console.size(), 2u);
   EXPECT_EQ(frontEnd_.console[0], "Cannot create file \"" + dir_ / "missing/" +
@@ -236,16 +244,16 @@ TEST_F(Documents, SongListFailureIsShownOnTheConsoleLine) {
 
 TEST_F(Documents, PlaylistsOfOneSong) {
   OneSongRecording();
-  CreatePLSPlaylist();
-  CreateM3UPlaylist();
+  Current(CreatePLSPlaylist);
+  Current(CreateM3UPlaylist);
   EXPECT_EQ(Document(".pls"), Golden("playlist_one_song.pls"));
   EXPECT_EQ(Document(".m3u"), Golden("playlist_one_song.m3u"));
 }
 
 TEST_F(Documents, PlaylistsOfThreeSongsInTheRecordingFolder) {
   ThreeSongRecording();
-  CreatePLSPlaylist();
-  CreateM3UPlaylist();
+  Current(CreatePLSPlaylist);
+  Current(CreateM3UPlaylist);
   EXPECT_EQ(FolderDocument(".pls"), Golden("playlist_three_songs.pls"));
   EXPECT_EQ(FolderDocument(".m3u"), Golden("playlist_three_songs.m3u"));
   EXPECT_TRUE(frontEnd_.console.empty());
@@ -254,12 +262,12 @@ TEST_F(Documents, PlaylistsOfThreeSongsInTheRecordingFolder) {
 TEST_F(Documents, PlaylistReplacesAnOldOneAndReportsAFailure) {
   OneSongRecording();
   WriteTestFile(dir_ / (StreamClient.FirstFileName.Get() + ".pls"), std::string(4000, 'o'));
-  CreatePLSPlaylist();
+  Current(CreatePLSPlaylist);
   EXPECT_EQ(Document(".pls"), Golden("playlist_one_song.pls"));
 
   Settings.DestinationFolder = dir_ / "missing";
-  CreatePLSPlaylist();
-  CreateM3UPlaylist();
+  Current(CreatePLSPlaylist);
+  Current(CreateM3UPlaylist);
   EXPECT_EQ(frontEnd_.console,
             (std::vector<std::string>{"Playlist was not created!", "Playlist was not created!"}));
 }

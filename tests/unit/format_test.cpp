@@ -8,6 +8,7 @@
 #include "engine/StatisticsReport.h"
 #include "engine/StreamClient.h"
 #include "text/TextUtil.h"
+#include "engine/StreamAddress.h"
 
 namespace {
 

@@ -223,24 +223,24 @@ TEST_F(ResolverTest, DroppedAddressFreesTheResolverWithoutConnecting) {
   EXPECT_TRUE(frontEnd.console.empty());
 }
 
-TEST_F(ResolverTest, ResolvesOnTheCallingThreadForTheCommandLine) {
-  server.Serve("two.pls", {HttpAnswer("HTTP/1.0 200 OK", kTwoEntries)});
-  server.Serve("missing.m3u", {HttpAnswer("HTTP/1.0 400 Bad Request", "")});
-
-  std::optional<PlaylistFetchResult> two = ResolvePlaylist(Address("two.pls"));
-  ASSERT_TRUE(two);
-  EXPECT_EQ(two->Addresses, (Strings{"a:8000", "b:8002/x"}));
-  EXPECT_EQ(two->Outcome, "");
-
-  std::optional<PlaylistFetchResult> missing = ResolvePlaylist(Address("missing.m3u"));
-  ASSERT_TRUE(missing);
-  EXPECT_TRUE(missing->Addresses.empty());
-  EXPECT_EQ(missing->Outcome, "Playlist doesn't exists!");
-
-  EXPECT_FALSE(ResolvePlaylist(Address("stream")));
-  // Nothing went through the front end.
-  frontEnd.RunPending();
+TEST_F(ResolverTest, CancelEndsAStalledResolutionAtOnceAndDropsItsResult) {
+  // One entry, then nothing: without the cancel the read time-out would end
+  // it and add the entry.
+  server.Serve("stall.pls", {"HTTP/1.0 200 OK\r\n\r\n[playlist]\r\nFile1=http://a:8000/\r\n", true});
+  ASSERT_TRUE(StartPlaylistResolver(Address("stall.pls")));
+  ASSERT_TRUE(server.WaitForAnswers(1));
+  const auto cancelled = std::chrono::steady_clock::now();
+  CancelPlaylistResolution();
+  EXPECT_FALSE(PlaylistResolutionRunning());
+  ASSERT_TRUE(WaitForResolver());
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::milliseconds(1500));
   EXPECT_TRUE(frontEnd.addedAddresses.empty());
+  EXPECT_EQ(frontEnd.startPresses, 0);
+  // The next resolution is not refused.
+  server.Serve("two.pls", {HttpAnswer("HTTP/1.0 200 OK", kTwoEntries)});
+  ASSERT_TRUE(StartPlaylistResolver(Address("two.pls")));
+  ASSERT_TRUE(WaitForResolver());
+  EXPECT_EQ(frontEnd.addedAddresses, (Strings{"a:8000", "b:8002/x"}));
 }
 
 }  // namespace

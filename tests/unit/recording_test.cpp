@@ -17,10 +17,13 @@
 #include "config/Lang.h"
 #include "RecordingHarness.h"
 #include "config/Settings.h"
+#include "engine/RecordingOptions.h"
 #include "engine/StreamClient.h"
 #include "engine/StreamThread.h"
 #include "TempDir.h"
 #include "text/TextUtil.h"
+#include "frontend/Console.h"
+#include "engine/StreamAddress.h"
 
 using station::DeterministicAudio;
 using station::IcyServer;
@@ -356,8 +359,6 @@ TEST_F(RecordingTest, RedirectMovesToTheNewAddressAfterTheOldRecordingFinished) 
     StartRecording();
   };
   ASSERT_TRUE(RecordToEnd(frontEnd, Address(redirecting)));
-  ASSERT_TRUE(frontEnd.RunUntil([] { return !RecordingActive(); }, std::chrono::seconds(20)));
-  WaitForRecordingThread();
   EXPECT_EQ(frontEnd.addressTexts, std::vector<std::string>{Address(target, "moved")});
   EXPECT_EQ(frontEnd.addedAddresses, std::vector<std::string>{Address(target, "moved")});
   EXPECT_EQ(frontEnd.startPresses, 1);
@@ -380,9 +381,7 @@ TEST_F(RecordingTest, StopWhileTheWorkerWaitsInARead) {
   auto stopped = std::chrono::steady_clock::now();
   SetConsoleMessage(Lang.Disconnected);
   StreamClient.CloseConnection();
-  ASSERT_TRUE(frontEnd.RunUntil([] { return !RecordingActive(); }, std::chrono::seconds(10)))
-      << "the blocked read must fail at once, long before its 25 s time-out";
-  WaitForRecordingThread();
+  ASSERT_TRUE(RunUntilEngineIdle(frontEnd, 10000)) << "the blocked read must fail at once, long before its 25 s time-out";
   EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(10));
   auto disconnected = std::find(frontEnd.console.begin(), frontEnd.console.end(), "Disconnected.");
   ASSERT_NE(disconnected, frontEnd.console.end());
@@ -462,6 +461,7 @@ namespace {
 TEST_F(RecordingTest, AppendingFollowsTheFileName) {
   StreamClient.FirstFileName = "first.mp3";
   StreamClient.FileName = "first.mp3";
+  UseRecordingOptions(CurrentRecordingOptions());
   ASSERT_TRUE(AppendToOutputFile("one"));
   EXPECT_EQ(StreamClient.LastWrite.Get(), 3);
   // A file removed while it is written to comes back under its name.
@@ -470,6 +470,7 @@ TEST_F(RecordingTest, AppendingFollowsTheFileName) {
   EXPECT_EQ(ReadTestFile(dest / "first.mp3"), "two");
   // Split files: a new file name takes the next block.
   Settings.SplitFiles = true;
+  UseRecordingOptions(CurrentRecordingOptions());
   StreamClient.FileName = "song.mp3";
   ASSERT_TRUE(AppendToOutputFile("three"));
   CloseOutputFile();
@@ -477,6 +478,7 @@ TEST_F(RecordingTest, AppendingFollowsTheFileName) {
   EXPECT_EQ(ReadTestFile(dest / "song.mp3"), "three");
   // A failed append leaves LastWrite at 0 with the reason shown.
   Settings.DestinationFolder = dest / "gone";
+  UseRecordingOptions(CurrentRecordingOptions());
   EXPECT_FALSE(AppendToOutputFile("four"));
   EXPECT_EQ(StreamClient.LastWrite.Get(), 0);
   EXPECT_TRUE(StreamClient.StopReason.Get().starts_with("Cannot write to file \"" + dest.Path() + "/gone/song.mp3\""));

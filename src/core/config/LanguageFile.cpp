@@ -10,6 +10,7 @@
 #include "engine/StreamThread.h"
 #include "text/TextUtil.h"
 #include "config/Version.h"
+#include "frontend/Console.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 #include "discovery/DirectoryNavigation.h"
 
-#include "discovery/DirectoryPage.h"
+#include "discovery/DirectoryTemplates.h"
+#include "discovery/DirectoryTransfer.h"
+#include "discovery/DirectoryWindow.h"
 #include "frontend/FrontEnd.h"
 #include "config/Lang.h"
 #include "config/Settings.h"
@@ -60,18 +62,6 @@ bool DirectoryBeforeNavigate(std::string_view address, std::string_view targetFr
       return true;
   }
   return true;
-}
-
-std::string DirectoryWelcomePage() {
-  return FillTemplate("htmlbody", "%DATA%", Lang.BrowserWelcome.Get());
-}
-
-std::string DirectoryProgressPage() {
-  return FillTemplate("processmsg", "%Header%", Lang.ShoutCastDownloadMSG.Get());
-}
-
-std::string DirectoryTimeOutPage() {
-  return FillTemplate("htmlbody", "%DATA%", Lang.BrowserReadTimeOut.Get());
 }
 
 void ApplyDirectoryAutoRefresh() {

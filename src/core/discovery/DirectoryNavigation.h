@@ -35,10 +35,6 @@ bool DirectoryBeforeNavigate(std::string_view address, std::string_view targetFr
 // The text without CR and LF, so that it cannot add lines to a request.
 std::string StripLineBreaks(std::string_view text);
 
-std::string DirectoryWelcomePage();
-std::string DirectoryProgressPage();
-std::string DirectoryTimeOutPage();
-
 // The window has been created: arms the automatic refresh, forgets the page
 // and shows the welcome page.
 void DirectoryWindowCreated();

@@ -6,6 +6,7 @@
 #include "documents/DocumentFile.h"
 #include "engine/OutputFiles.h"
 #include "config/Settings.h"
+#include "engine/RecordingOptions.h"
 #include "engine/StreamClient.h"
 
 namespace {
@@ -21,7 +22,7 @@ std::string TrackNumber(size_t n) {
 }  // namespace
 
 bool WriteCueSheet() {
-  if (!Settings.CreateCUE) return true;
+  if (!RecordingSettings().createCUE) return true;
 
   const std::string fileName = StreamClient.FileName.Get();
   std::string sheet;

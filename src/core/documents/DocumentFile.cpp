@@ -8,10 +8,11 @@
 
 #include "engine/OutputFiles.h"
 #include "config/Settings.h"
+#include "engine/RecordingOptions.h"
 #include "text/TextUtil.h"
 
 std::string RecordingDocumentPath(std::string_view extension) {
-  std::string folder = Settings.SplitFiles && Settings.NewFolder ? RecordingFolder() : SaveFolder();
+  std::string folder = RecordingSettings().splitFiles && RecordingSettings().newFolder ? RecordingFolder() : SaveFolder();
   return JoinPath(folder, StreamClient.FirstFileName.Get() + std::string(extension));
 }
 

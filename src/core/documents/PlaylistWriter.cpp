@@ -8,6 +8,7 @@
 #include "engine/StreamClient.h"
 #include "engine/StreamThread.h"
 #include "text/TextUtil.h"
+#include "frontend/Console.h"
 
 namespace {
 

@@ -7,10 +7,12 @@
 #include "documents/DocumentFile.h"
 #include "config/HtmlResources.h"
 #include "config/Settings.h"
+#include "engine/RecordingOptions.h"
 #include "engine/StreamClient.h"
 #include "engine/StreamThread.h"
 #include "text/TextUtil.h"
 #include "config/Version.h"
+#include "frontend/Console.h"
 
 namespace {
 
@@ -45,11 +47,11 @@ Summary Summarise() {
   s.songs = StreamClient.Songs.Copy();
   s.totalSongs = std::to_string(s.songs.size());
   const std::string first = StreamClient.FirstFileName.Get();
-  s.fileName = Settings.SplitFiles && StreamClient.FileName.Get() == first
+  s.fileName = RecordingSettings().splitFiles && StreamClient.FileName.Get() == first
                    ? first
                    : std::string("Various File Names");
   s.folderName = StreamClient.FolderName.Get();
-  s.newFolder = Settings.NewFolder;
+  s.newFolder = RecordingSettings().newFolder;
   s.lengths = SongLengths(s.songs, now);
   return s;
 }

@@ -9,9 +9,11 @@
 #include <cstring>
 
 #include "config/Settings.h"
+#include "engine/RecordingOptions.h"
 #include "engine/StreamClient.h"
 #include "engine/StreamThread.h"
 #include "text/TextUtil.h"
+#include "frontend/Console.h"
 
 std::string SanitizeFileName(std::string_view name) {
   std::string result(name);
@@ -60,7 +62,7 @@ std::string CueFileNameFor(std::string_view fileName) {
   return ReplaceAll(fileName, ExtractFileExt(fileName), "") + ".cue";
 }
 
-std::string SaveFolder() { return Settings.DestinationFolder; }
+std::string SaveFolder() { return RecordingSettings().saveFolder; }
 
 std::string RecordingFolder() { return JoinPath(SaveFolder(), StreamClient.FolderName.Get()); }
 
@@ -87,7 +89,7 @@ std::string CreateEmpty(const std::string& path) {
 
 bool CreateOutputFile(const std::string& name) {
   std::string path;
-  if (Settings.SplitFiles && Settings.NewFolder) {
+  if (RecordingSettings().splitFiles && RecordingSettings().newFolder) {
     std::string folder = RecordingFolder();
     path = JoinPath(folder, name);
     if (Exists(path)) {
@@ -108,7 +110,7 @@ bool CreateOutputFile(const std::string& name) {
     path = JoinPath(SaveFolder(), name);
   }
   std::string failure = CreateEmpty(path);
-  if (failure.empty() && Settings.CreateCUE) failure = CreateEmpty(JoinPath(SaveFolder(), CueFileNameFor(name)));
+  if (failure.empty() && RecordingSettings().createCUE) failure = CreateEmpty(JoinPath(SaveFolder(), CueFileNameFor(name)));
   if (!failure.empty()) {
     StreamClient.StopReason = failure;
     return false;
@@ -119,8 +121,8 @@ bool CreateOutputFile(const std::string& name) {
 std::string CurrentOutputPath() {
   std::string fileName = StreamClient.FileName;
   std::string firstFileName = StreamClient.FirstFileName;
-  if (fileName != firstFileName && Settings.SplitFiles)
-    return Settings.NewFolder ? JoinPath(RecordingFolder(), fileName) : JoinPath(SaveFolder(), fileName);
+  if (fileName != firstFileName && RecordingSettings().splitFiles)
+    return RecordingSettings().newFolder ? JoinPath(RecordingFolder(), fileName) : JoinPath(SaveFolder(), fileName);
   return JoinPath(SaveFolder(), firstFileName);
 }
 

@@ -1,6 +1,14 @@
 #include "engine/StreamClient.h"
 
+#include "frontend/Console.h"
+
 TStreamClient StreamClient;
+
+namespace {
+// While the recording has a StopReason, it is what the console line shows.
+const bool consoleOverrideInstalled =
+    (SetConsoleOverride([] { return StreamClient.StopReason.Get(); }), true);
+}  // namespace
 
 TSongs SongList::Copy() const {
   std::lock_guard lock(mutex_);

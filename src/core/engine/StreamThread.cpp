@@ -9,85 +9,39 @@
 #include <csignal>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <vector>
 
+#include "config/Lang.h"
 #include "documents/CueSheet.h"
 #include "documents/FolderIcon.h"
-#include "frontend/FrontEnd.h"
+#include "documents/PlaylistWriter.h"
+#include "documents/SongListWriter.h"
 #include "engine/Handshake.h"
 #include "engine/IcyDemuxer.h"
-#include "config/Lang.h"
 #include "engine/OutputFiles.h"
-#include "documents/PlaylistWriter.h"
-#include "config/Settings.h"
-#include "documents/SongListWriter.h"
-#include "tags/SongTagging.h"
+#include "engine/RecordingOptions.h"
 #include "engine/StreamClient.h"
+#include "frontend/Console.h"
+#include "frontend/FrontEnd.h"
+#include "frontend/Worker.h"
+#include "tags/SongTagging.h"
 #include "text/TextUtil.h"
 
 namespace {
 
 std::atomic<bool> recordingActive{false};
 std::atomic<int> redirectDelayMs{2000};
-std::thread workerThread;  // main thread only
+// Redirects without audio in between, over consecutive recordings.
+std::atomic<int> redirectsInARow{0};
+// Main thread only.
+std::shared_ptr<Worker> recordingWorker;
+bool redirectStartPending = false;
+std::vector<std::function<void()>> finishedTasks;
+// Written by the worker before it hands FinishRecording over, read there.
+bool runEndedInRedirect = false;
 
 // The largest piece taken from the connection's buffer at once.
 constexpr size_t kReadPiece = 256 * 1024;
-
-void ShowOnMainThread(const std::string& text) {
-  std::string reason = StreamClient.StopReason;
-  TheFrontEnd().ShowConsoleMessage(reason.empty() ? Trim(text) : reason);
-}
-
-// Hands the worker's requests to the main thread in order. A console text
-// that is still waiting to be shown is replaced by a newer one, unless some
-// other request was handed over after it; a text equal to the last one is
-// not handed over again.
-class MainThreadQueue {
- public:
-  void Console(const std::string& text) {
-    std::lock_guard lock(mutex_);
-    if (text == lastText_) return;
-    lastText_ = text;
-    if (open_) {
-      std::lock_guard slotLock(open_->mutex);
-      if (open_->waiting) {
-        open_->text = text;
-        return;
-      }
-    }
-    open_ = std::make_shared<Slot>();
-    open_->text = text;
-    TheFrontEnd().Post([slot = open_] {
-      std::string shown;
-      {
-        std::lock_guard slotLock(slot->mutex);
-        slot->waiting = false;
-        shown = slot->text;
-      }
-      ShowOnMainThread(shown);
-    });
-  }
-
-  void Request(std::function<void()> task) {
-    std::lock_guard lock(mutex_);
-    open_.reset();
-    lastText_.clear();
-    TheFrontEnd().Post(std::move(task));
-  }
-
- private:
-  struct Slot {
-    std::mutex mutex;
-    std::string text;
-    bool waiting = true;
-  };
-  std::mutex mutex_;
-  std::shared_ptr<Slot> open_;
-  std::string lastText_;
-};
-
-MainThreadQueue* workerQueue = nullptr;  // set while a worker runs
 
 std::string PercentText(int64_t fill, int64_t blockSize) {
   // Rounded to the nearest integer, halves to even.
@@ -95,12 +49,19 @@ std::string PercentText(int64_t fill, int64_t blockSize) {
                                                             static_cast<double>(blockSize))));
 }
 
+// A failure that ends the recording. A reason set before (the free-space
+// guard sets one and then closes the connection) is kept: the failing read
+// that the close causes is only its consequence.
+void FailWith(const std::string& reason) {
+  if (StreamClient.StopReason.Empty()) StreamClient.StopReason = reason;
+}
+
 enum class TitleOutcome { Continue, StopPump, TagFailure, EndRun };
 
 // One recording from the worker's side.
 class Recording {
  public:
-  explicit Recording(MainThreadQueue& queue) : queue_(queue) {}
+  explicit Recording(Worker& worker) : worker_(worker), options_(RecordingSettings()) {}
 
   bool redirected = false;
 
@@ -112,8 +73,6 @@ class Recording {
   }
 
  private:
-  void Console(const std::string& text) { queue_.Console(text); }
-
   void CloseAndDisconnect() {
     client_->Close();
     StreamClient.IsConnected = false;
@@ -127,7 +86,8 @@ class Recording {
   TitleOutcome NewTitle(const std::string& title);
   bool ScheduledLengthReached();
 
-  MainThreadQueue& queue_;
+  Worker& worker_;
+  const RecordingOptions& options_;
   std::shared_ptr<TcpClient> client_;
 };
 
@@ -146,49 +106,51 @@ bool Recording::Handshake() {
   StreamClient.StopReason = "";
   StreamClient.Description = "";
   StreamClient.OggMode = false;
+  // A stop closes this connection; given before it existed, it closes it now.
+  worker_.SetCancelHook([client = client_] { client->Close(); });
 
-  Console(Lang.Connecting);
+  SetConsoleMessage(Lang.Connecting);
   try {
     client_->Connect();
-  } catch (const TcpError&) {
-    StreamClient.StopReason = Lang.ConnectionTimedOut;
+  } catch (const TcpError& error) {
+    // Closed by a stop: the close is the reason, as for a stop while recording.
+    FailWith(client_->ClosedHere() ? error.what() : Lang.ConnectionTimedOut.Get());
     return false;
   }
   if (!client_->Connected()) {
-    StreamClient.StopReason = Lang.ConnectionClosedByServer;
+    FailWith(Lang.ConnectionClosedByServer);
     return false;
   }
   StreamClient.StartTime = Now();
   StreamClient.IsConnected = true;
   StreamClient.BufferFill = 0;
-  Console(Lang.Connected);
-  StreamClient.UserAgent = Settings.WinampEmulation ? std::string(kWinampUserAgent) : OwnUserAgent();
+  SetConsoleMessage(Lang.Connected);
+  StreamClient.UserAgent = options_.winampEmulation ? std::string(kWinampUserAgent) : OwnUserAgent();
 
   try {
     std::string request =
         BuildStreamRequest(StreamClient.Host.Get(), StreamClient.Path.Get(), StreamClient.UserAgent.Get());
     client_->WriteLine(request);
     StreamClient.SentBytes.Add(static_cast<double>(request.size()));
-    Console(Lang.Connected.Get() + ".");
+    SetConsoleMessage(Lang.Connected.Get() + ".");
 
     std::string status = client_->ReadLine();
     StreamClient.ReceivedBytes.Add(static_cast<double>(status.size()));
-    Console(Lang.Connected.Get() + "..");
+    SetConsoleMessage(Lang.Connected.Get() + "..");
     if (!IsAcceptedStatusLine(status)) {
       CloseAndDisconnect();
-      StreamClient.StopReason = Lang.ServiceUnavailable;
+      FailWith(Lang.ServiceUnavailable);
       return false;
     }
     return ReadHeaders();
   } catch (const HeaderError& error) {
-    StreamClient.StopReason = error.kind == HeaderError::Kind::MetaInterval
-                                  ? Lang.MetadataIntervalError.Get()
-                                  : Lang.ServiceUnavailable.Get();
-    if (StreamClient.StopReason.Empty()) StreamClient.StopReason = error.what();
+    std::string reason = error.kind == HeaderError::Kind::MetaInterval ? Lang.MetadataIntervalError.Get()
+                                                                       : Lang.ServiceUnavailable.Get();
+    FailWith(reason.empty() ? error.what() : reason);
   } catch (const TcpError& error) {
-    StreamClient.StopReason = error.what();
+    FailWith(error.what());
   }
-  Console(StreamClient.StopReason);
+  SetConsoleMessage(StreamClient.StopReason);
   CloseAndDisconnect();
   return false;
 }
@@ -217,14 +179,14 @@ bool Recording::ReadHeaders() {
       StreamClient.ContentType = *header.contentType;
       if (*header.contentType == "text/html") {
         CloseAndDisconnect();
-        StreamClient.StopReason = Lang.ServiceUnavailable;
+        FailWith(Lang.ServiceUnavailable);
         return false;
       }
     }
     if (header.bitrate) StreamClient.Bitrate = *header.bitrate;
   }
 
-  Console(Lang.Connected.Get() + "...");
+  SetConsoleMessage(Lang.Connected.Get() + "...");
   if (StreamClient.ContentType == "application/ogg") {
     StreamClient.OggMode = true;
     client_->BlockSize = 8192;
@@ -238,14 +200,20 @@ bool Recording::ReadHeaders() {
 }
 
 void Recording::Redirect(const std::string& location) {
-  Console("HTTP 302 Found");
-  queue_.Request([location] {
-    TheFrontEnd().SetAddressText(location);
-    TheFrontEnd().AddAddress(location);
-  });
+  SetConsoleMessage("HTTP 302 Found");
   CloseAndDisconnect();
-  std::this_thread::sleep_for(std::chrono::milliseconds(redirectDelayMs.load()));
-  redirected = true;
+  if (redirectsInARow.fetch_add(1) + 1 > kMaxRedirectsInARow) {
+    // A server that only ever redirects would keep the recorder busy for good.
+    redirectsInARow = 0;
+    FailWith(kTooManyRedirects);
+    return;
+  }
+  PostInOrder([location] {
+    TheFrontEnd().SetAddressText(location);
+    AddAddressReportingErrors(location);
+  });
+  // A stop during the pause ends it, and no new recording starts.
+  if (!worker_.SleepFor(std::chrono::milliseconds(redirectDelayMs.load()))) redirected = true;
 }
 
 bool Recording::StartPump() {
@@ -254,10 +222,9 @@ bool Recording::StartPump() {
   StreamClient.FileName = name;
   StreamClient.FirstFileName = name;
 
-  if (Settings.SplitFiles && Settings.NewFolder) {
-    StreamClient.FolderName = Settings.FolderFromStreamName
-                                  ? FolderNameFromStream(StreamClient.StreamName.Get())
-                                  : FormatDateTime(Now(), '_', '-');
+  if (options_.splitFiles && options_.newFolder) {
+    StreamClient.FolderName = options_.folderFromStreamName ? FolderNameFromStream(StreamClient.StreamName.Get())
+                                                            : FormatDateTime(Now(), '_', '-');
     std::string folder = RecordingFolder();
     struct stat info;
     if (::stat(folder.c_str(), &info) != 0) {
@@ -265,13 +232,14 @@ bool Recording::StartPump() {
         CloseAndDisconnect();
         return false;
       }
-      if (Settings.UseFolderIcon) SetFolderIcon(folder);
+      if (options_.useFolderIcon) SetFolderIcon(folder);
     }
   }
   if (!CreateOutputFile(name)) {
     CloseAndDisconnect();
     return false;
   }
+  redirectsInARow = 0;
   StreamClient.CurrentTitle = "";
   StreamClient.StartTime = Now();
   StreamClient.SongStart = 0.0;
@@ -280,25 +248,25 @@ bool Recording::StartPump() {
 }
 
 bool Recording::ScheduledLengthReached() {
-  if (!Settings.UseScheduler || !Settings.ScheduledRun) return false;
+  if (!options_.useScheduler || !options_.scheduledRun) return false;
   double elapsed = std::fmod(Now() - StreamClient.StartTime, 1.0);
   if (elapsed < 0) elapsed += 1.0;
   DateTimeParts parts = SplitDateTime(elapsed);
-  return parts.hour == Settings.LengthHour && parts.minute == Settings.LengthMinute &&
-         parts.second >= Settings.LengthSecond;
+  return parts.hour == options_.lengthHour && parts.minute == options_.lengthMinute &&
+         parts.second >= options_.lengthSecond;
 }
 
 TitleOutcome Recording::NewTitle(const std::string& title) {
   TDateTime elapsed = Now() - StreamClient.StartTime;
-  Console(title);
+  SetConsoleMessage(title);
   TDateTime songLength = elapsed - StreamClient.SongStart;
   StreamClient.CurrentTitle = title;
 
-  if (Settings.SplitFiles) {
+  if (options_.splitFiles) {
     CloseOutputFile();  // the finished song is complete on disk
-    if (Settings.WriteID3Tag && Contains(StreamClient.ContentType.Get(), "audio/")) {
+    if (options_.writeID3Tag && Contains(StreamClient.ContentType.Get(), "audio/")) {
       if (!TagFinishedFile(CurrentOutputPath(), StreamClient.FileName)) {
-        Console(Lang.ID3TAGError);
+        SetConsoleMessage(Lang.ID3TAGError);
         return TitleOutcome::TagFailure;
       }
     }
@@ -310,7 +278,7 @@ TitleOutcome Recording::NewTitle(const std::string& title) {
     }
     std::string firstFileName = StreamClient.FirstFileName;
     std::string first = JoinPath(SaveFolder(), firstFileName);
-    if (Settings.DeleteIncomplete || IsEmptyFile(first)) ::unlink(first.c_str());
+    if (options_.deleteIncomplete || IsEmptyFile(first)) ::unlink(first.c_str());
     std::string firstInFolder = JoinPath(RecordingFolder(), firstFileName);
     if (IsEmptyFile(firstInFolder)) ::unlink(firstInFolder.c_str());
   }
@@ -367,7 +335,7 @@ void Recording::Pump() {
     }
     if (ScheduledLengthReached()) {
       CloseAndDisconnect();
-      if (Settings.DailyRecord) queue_.Request([] { TheFrontEnd().EnableSchedulerTimer(); });
+      if (options_.dailyRecord) PostInOrder([] { TheFrontEnd().EnableSchedulerTimer(); });
       end = End::Run;
       return;
     }
@@ -377,8 +345,7 @@ void Recording::Pump() {
   startCycle();
   try {
     while (end == End::None) {
-      std::string_view input =
-          client_->ReadAvailable(std::clamp<size_t>(demuxer.Wanted(), 1, kReadPiece));
+      std::string_view input = client_->ReadAvailable(std::clamp<size_t>(demuxer.Wanted(), 1, kReadPiece));
       while (end == End::None) {
         IcyDemuxer::Event event = demuxer.Next(input);
         if (event == IcyDemuxer::Event::NeedMore) break;
@@ -390,20 +357,20 @@ void Recording::Pump() {
             StreamClient.TotalRead.Add(static_cast<int64_t>(bytes.size()));
             if (currentTitle.empty() && !oggMode) {
               if (!firstBlockComplete)
-                Console(Lang.Buffering.Get() + " " + PercentText(fill, blockSize) + "%");
+                SetConsoleMessage(Lang.Buffering.Get() + " " + PercentText(fill, blockSize) + "%");
               else
-                Console(StreamClient.StreamName.Get() + " - " + description);
+                SetConsoleMessage(StreamClient.StreamName.Get() + " - " + description);
             }
             break;
           }
           case IcyDemuxer::Event::BlockEnd:
             firstBlockComplete = true;
             if (oggMode) {
-              Console(description + " [OGG] " + kSpinnerChars[spinner]);
+              SetConsoleMessage(description + " [OGG] " + kSpinnerChars[spinner]);
               spinner = spinner == 5 ? 0 : spinner + 1;
               finishBlock();
             } else if (!withMetadata) {
-              Console(description);
+              SetConsoleMessage(description);
               finishBlock();
             }
             break;
@@ -443,83 +410,92 @@ void Recording::Pump() {
       }
     }
   } catch (const std::exception& error) {
-    StreamClient.StopReason = error.what();
-    Console(error.what());
+    FailWith(error.what());
+    SetConsoleMessage(error.what());
     end = End::Stop;
   }
   if (end == End::Run) return;
   CloseAndDisconnect();
-  if (end == End::TagFailure) Console(Lang.Disconnected);
+  if (end == End::TagFailure) SetConsoleMessage(Lang.Disconnected);
 }
 
-std::mutex startMutex;
-thread_local bool runRedirected = false;
+// The start that a redirect left behind, unless a stop dropped it.
+void RunRedirectStart() {
+  if (!redirectStartPending) return;
+  redirectStartPending = false;
+  TheFrontEnd().PressStart();
+}
+
+void RunFinishedTasks() {
+  while (!recordingActive && !redirectStartPending && !finishedTasks.empty()) {
+    std::function<void()> task = std::move(finishedTasks.front());
+    finishedTasks.erase(finishedTasks.begin());
+    task();
+  }
+}
 
 }  // namespace
 
-void SetConsoleMessage(const std::string& text) {
-  if (OnMainThread()) {
-    ShowOnMainThread(text);
-    return;
-  }
-  std::lock_guard lock(startMutex);
-  if (workerQueue)
-    workerQueue->Console(text);
-  else
-    TheFrontEnd().Post([text] { ShowOnMainThread(text); });
-}
-
 void TStreamThread::Execute() {
-  MainThreadQueue queue;
-  {
-    std::lock_guard lock(startMutex);
-    workerQueue = &queue;
-  }
   RunRecording();
-  TheFrontEnd().Invoke(FinishRecording);
-  {
-    std::lock_guard lock(startMutex);
-    workerQueue = nullptr;
+  try {
+    TheFrontEnd().Invoke(FinishRecording);
+  } catch (const std::exception&) {
+    // FinishRecording ends the recording even when a document fails to be
+    // written; nothing is left for the worker to do.
   }
-  // A redirect starts the new recording once this one has finished.
-  if (runRedirected) TheFrontEnd().Post([] { TheFrontEnd().PressStart(); });
 }
 
 void RunRecording() {
-  MainThreadQueue* queue;
-  {
-    std::lock_guard lock(startMutex);
-    queue = workerQueue;
-  }
-  Recording recording(*queue);  // set by Execute
+  Worker& worker = *CurrentWorker();
+  Recording recording(worker);
   recording.Run();
-  runRedirected = recording.redirected;
+  runEndedInRedirect = recording.redirected && !worker.Cancelled();
 }
 
 void StartRecording() {
-  if (recordingActive.exchange(true)) return;
+  if (recordingActive || WorkersShutDown()) return;
   // A write past a file-size limit must fail like a full disk, not end the program.
   static std::once_flag ignoreFileSizeSignal;
   std::call_once(ignoreFileSizeSignal, [] { std::signal(SIGXFSZ, SIG_IGN); });
+  UseRecordingOptions(CurrentRecordingOptions());
+  recordingActive = true;
   SetConsoleMessage(Lang.Preparing.Get() + "...");
-  if (workerThread.joinable()) workerThread.join();
-  workerThread = std::thread([] { TStreamThread().Execute(); });
+  recordingWorker = Worker::Start("recording", [](Worker&) { TStreamThread().Execute(); });
+  if (!recordingWorker) {
+    recordingActive = false;
+    TheFrontEnd().Post(RunFinishedTasks);
+  }
 }
 
 void FinishRecording() {
+  // Whatever fails here, the recording is over afterwards.
+  struct Finished {
+    ~Finished() {
+      recordingActive = false;
+      if (runEndedInRedirect) {
+        runEndedInRedirect = false;
+        redirectStartPending = true;
+        TheFrontEnd().Post(RunRedirectStart);
+      }
+      TheFrontEnd().Post(RunFinishedTasks);
+    }
+  } finished;
+
   if (auto client = StreamClient.Connection()) client->Close();
   StreamClient.IsConnected = false;
   StreamClient.SetConnection(nullptr);
+  const RecordingOptions& options = RecordingSettings();
   if (StreamClient.SongCount > 0) {
     WriteCueSheet();
-    if (Settings.CreateSonglist) {
-      if (Settings.SonglistHTML)
+    if (options.createSonglist) {
+      if (options.songlistHTML)
         CreateHTMLSongList();
       else
         CreateTextSongList();
     }
-    if (Settings.CreatePlaylist) {
-      if (Settings.PlaylistPLS)
+    if (options.createPlaylist) {
+      if (options.playlistPLS)
         CreatePLSPlaylist();
       else
         CreateM3UPlaylist();
@@ -527,13 +503,20 @@ void FinishRecording() {
   }
   std::string reason = StreamClient.StopReason;
   SetConsoleMessage(reason.empty() ? Lang.Disconnected.Get() : reason);
-  recordingActive = false;
+}
+
+void StopRecording() {
+  redirectStartPending = false;
+  if (recordingActive && recordingWorker) recordingWorker->Cancel();
 }
 
 bool RecordingActive() { return recordingActive; }
 
-void WaitForRecordingThread() {
-  if (workerThread.joinable()) workerThread.join();
+bool RedirectStartPending() { return redirectStartPending; }
+
+void WhenRecordingFinished(std::function<void()> task) {
+  finishedTasks.push_back(std::move(task));
+  RunFinishedTasks();
 }
 
 void SetRedirectDelayForTesting(int milliseconds) { redirectDelayMs = milliseconds; }

@@ -1,29 +1,42 @@
 #pragma once
 // The recording worker and the end of a recording.
 
+#include <functional>
 #include <string>
 
-// The worker thread of one recording. It runs RunRecording, then has
+// The body of one recording's worker. It runs RunRecording, then has
 // FinishRecording run on the main thread and waits for it.
 class TStreamThread {
  public:
   void Execute();
 };
 
-// Starts a recording of StreamClient.Host, Port and Path (main thread). Does
-// nothing while a recording is running or finishing.
+// Starts a recording of StreamClient.Host, Port and Path with a copy of the
+// options in Settings (main thread). Does nothing while a recording is
+// running or finishing, or while the engine shuts down.
 void StartRecording();
 void RunRecording();
 void FinishRecording();
 
-// The one way to put a text into the console line; any thread. While the
-// recording has a StopReason, that is shown instead.
-void SetConsoleMessage(const std::string& text);
+// Ends the running recording at once, whatever it is doing: connecting,
+// reading the answer, recording, or waiting out a redirect's pause. Its
+// connection is closed and a redirect's new start is dropped; the worker then
+// ends the recording in order. Main thread.
+void StopRecording();
 
 // From StartRecording until its FinishRecording has completed.
 bool RecordingActive();
-// Waits until the last worker thread has ended (main thread).
-void WaitForRecordingThread();
+// A redirect whose new start is still to run on the main thread.
+bool RedirectStartPending();
+// Runs `task` on the main thread once no recording is running or finishing:
+// at once when none is, else after the running one has completely finished
+// (and after any recording started meanwhile). Main thread.
+void WhenRecordingFinished(std::function<void()> task);
+
+// Redirects that follow each other without any audio in between end the
+// recording after this many.
+inline constexpr int kMaxRedirectsInARow = 10;
+inline constexpr const char* kTooManyRedirects = "Too many redirects in a row.";
 
 // The pause of a redirect before the new recording starts; tests shorten it.
 void SetRedirectDelayForTesting(int milliseconds);

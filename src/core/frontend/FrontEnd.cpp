@@ -2,11 +2,15 @@
 
 #include <atomic>
 #include <cassert>
+#include <exception>
+#include <future>
+#include <iostream>
+#include <memory>
 #include <thread>
 
 namespace {
 std::atomic<FrontEnd*> current{nullptr};
-std::thread::id mainThread;
+std::atomic<std::thread::id> mainThread;
 }  // namespace
 
 void SetFrontEnd(FrontEnd* frontEnd) {
@@ -20,4 +24,71 @@ FrontEnd& TheFrontEnd() {
   return *frontEnd;
 }
 
-bool OnMainThread() { return std::this_thread::get_id() == mainThread; }
+bool HasFrontEnd() { return current.load() != nullptr; }
+
+bool OnMainThread() { return std::this_thread::get_id() == mainThread.load(); }
+
+void AddAddressReportingErrors(const std::string& address) {
+  try {
+    TheFrontEnd().AddAddress(address);
+  } catch (const std::exception& error) {
+    TheFrontEnd().ShowMessageBox(error.what());
+  }
+}
+
+void RunTaskReportingErrors(const std::function<void()>& task) noexcept {
+  try {
+    task();
+  } catch (const std::exception& error) {
+    std::cerr << "airwavebottler: a task of the main thread failed: " << error.what() << std::endl;
+  } catch (...) {
+    std::cerr << "airwavebottler: a task of the main thread failed" << std::endl;
+  }
+}
+
+struct InvokeCall::State {
+  std::function<void()> task;
+  std::promise<void> promise;
+  std::future<void> future = promise.get_future();
+  std::atomic<bool> fulfilled{false};
+
+  void Fulfil(std::exception_ptr error) {
+    if (fulfilled.exchange(true)) return;
+    if (error)
+      promise.set_exception(error);
+    else
+      promise.set_value();
+  }
+};
+
+namespace {
+
+// Shared by every copy of the queued task; the last copy to go fulfils the
+// call if the task never ran.
+struct QueuedCall {
+  std::shared_ptr<InvokeCall::State> state;
+  explicit QueuedCall(std::shared_ptr<InvokeCall::State> s) : state(std::move(s)) {}
+  QueuedCall(const QueuedCall&) = delete;
+  ~QueuedCall() { state->Fulfil(std::make_exception_ptr(TaskDropped())); }
+};
+
+}  // namespace
+
+InvokeCall::InvokeCall(std::function<void()> task) : state_(std::make_shared<State>()) {
+  state_->task = std::move(task);
+}
+
+std::function<void()> InvokeCall::Task() const {
+  auto call = std::make_shared<QueuedCall>(state_);
+  return [call] {
+    std::exception_ptr error;
+    try {
+      call->state->task();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    call->state->Fulfil(error);
+  };
+}
+
+void InvokeCall::Wait() { state_->future.get(); }

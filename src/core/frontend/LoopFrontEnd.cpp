@@ -1,7 +1,6 @@
 #include "frontend/LoopFrontEnd.h"
 
 #include <algorithm>
-#include <future>
 
 void LoopFrontEnd::Post(std::function<void()> task) {
   // Notified under the lock: the loop may end and its owner go away as soon
@@ -17,13 +16,9 @@ void LoopFrontEnd::Invoke(std::function<void()> task) {
     task();
     return;
   }
-  std::promise<void> finished;
-  auto future = finished.get_future();
-  LoopFrontEnd::Post([&] {
-    task();
-    finished.set_value();
-  });
-  future.wait();
+  InvokeCall call(std::move(task));
+  LoopFrontEnd::Post(call.Task());
+  call.Wait();
 }
 
 void LoopFrontEnd::Wake() {
@@ -37,7 +32,15 @@ void LoopFrontEnd::RunPending() {
     std::lock_guard lock(mutex_);
     batch.swap(tasks_);
   }
-  for (auto& task : batch) task();
+  for (auto& task : batch) RunTaskReportingErrors(task);
+}
+
+void LoopFrontEnd::ServeTasks(std::chrono::milliseconds wait) {
+  {
+    std::unique_lock lock(mutex_);
+    if (tasks_.empty()) changed_.wait_for(lock, wait, [this] { return !tasks_.empty(); });
+  }
+  RunPending();
 }
 
 bool LoopFrontEnd::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {

@@ -16,6 +16,7 @@ class LoopFrontEnd : public FrontEnd {
  public:
   void Post(std::function<void()> task) override;
   void Invoke(std::function<void()> task) override;
+  void ServeTasks(std::chrono::milliseconds wait) override;
 
   // Runs queued tasks until `done` holds or the time is up; true when `done` held.
   bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);

@@ -63,7 +63,7 @@ TcpClient::TcpClient(std::string host, int port)
 }
 
 TcpClient::~TcpClient() {
-  if (fd_ >= 0) ::close(fd_);
+  if (int fd = fd_.load(); fd >= 0) ::close(fd);
   if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
@@ -122,7 +122,7 @@ void TcpClient::Close() {
   [[maybe_unused]] ssize_t written = ::write(wakeFd_, &one, sizeof one);
   // The descriptor itself stays open until destruction, so that a thread
   // polling it can never see a reused number.
-  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+  if (int fd = fd_.load(); fd >= 0) ::shutdown(fd, SHUT_RDWR);
 }
 
 void TcpClient::ThrowClosed() const {
@@ -186,6 +186,12 @@ bool TcpClient::Fill() {
 }
 
 std::string TcpClient::ReadLine() {
+  std::string line;
+  TryReadLine(line);
+  return line;
+}
+
+bool TcpClient::TryReadLine(std::string& line) {
   size_t scanned = begin_;
   while (true) {
     const char* start = buffer_.data() + begin_;
@@ -195,13 +201,13 @@ std::string TcpClient::ReadLine() {
       size_t consumed = length + 1;
       if (length > 0 && start[length - 1] == '\r') --length;
       if (length > kMaxLineLength) throw TcpError("Max line length exceeded.");
-      std::string line(start, length);
+      line.assign(start, length);
       begin_ += consumed;
-      return line;
+      return true;
     }
     if (end_ - begin_ > kMaxLineLength + 1) throw TcpError("Max line length exceeded.");
     size_t offset = end_ - begin_;
-    if (!Fill()) return std::string();
+    if (!Fill()) return false;
     scanned = begin_ + offset;
   }
 }
@@ -229,20 +235,6 @@ std::string_view TcpClient::ReadAvailable(size_t max) {
   std::string_view view(buffer_.data() + begin_, take);
   begin_ += take;
   return view;
-}
-
-std::string TcpClient::ReadToEnd() {
-  std::string result;
-  try {
-    while (true) {
-      result.append(buffer_.data() + begin_, end_ - begin_);
-      begin_ = end_ = 0;
-      if (!Fill()) break;
-    }
-  } catch (const TcpError&) {
-    if (closed_) throw;
-  }
-  return result;
 }
 
 std::string TcpClient::TakeBuffered() {

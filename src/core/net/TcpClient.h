@@ -51,18 +51,23 @@ class TcpClient {
   // read time-out comes back empty (its bytes stay buffered); a line longer
   // than kMaxLineLength or a closed connection throws.
   std::string ReadLine();
+  // The same, but false (with `line` untouched) when the line did not
+  // complete within the read time-out.
+  bool TryReadLine(std::string& line);
   uint8_t ReadByte();
   std::string ReadString(size_t count);
   // At least one byte and at most `max`, as soon as any are there. The view
   // stays valid until the next read.
   std::string_view ReadAvailable(size_t max);
-  // Everything until the server closes the connection (or the read time-out).
-  std::string ReadToEnd();
   // The bytes received but not yet read, removed from the buffer.
   std::string TakeBuffered();
 
   // Safe from any thread; idempotent.
   void Close();
+  // Close has been called (as opposed to the server closing the connection).
+  bool ClosedHere() const { return closed_; }
+  // The server closed the connection in order (the worker's thread).
+  bool PeerClosed() const { return peerClosed_; }
 
   Guarded<int32_t> BlockSize{kDefaultBlockSize};
 
@@ -75,7 +80,7 @@ class TcpClient {
   int port_;
   int connectTimeoutMs_;
   int readTimeoutMs_;
-  int fd_ = -1;
+  std::atomic<int> fd_{-1};  // set by Connect, read by Close on another thread
   int wakeFd_ = -1;
   std::atomic<bool> closed_{false};
   bool peerClosed_ = false;

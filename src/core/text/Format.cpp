@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/StreamClient.h"
 #include "text/TextUtil.h"
 
 namespace {
@@ -46,26 +45,4 @@ std::string ConvertBytesTo(double value) {
     if (v < std::ldexp(1.0, shift + 10)) return TwoDecimals(v, shift) + kUnits[index];
   }
   return "-- INF --";
-}
-
-bool ParseStreamAddress(std::string_view address) {
-  std::string rest = ReplaceAll(address, "http://", "");
-  size_t slash = rest.find('/');
-  if (slash != std::string::npos) {
-    StreamClient.Path = rest.substr(slash + 1);
-    rest.resize(slash);
-  } else {
-    StreamClient.Path = "";
-  }
-  size_t colon = rest.find(':');
-  if (colon != std::string::npos) {
-    auto port = ParseDecimal(rest.substr(colon + 1));
-    if (!port || *port < INT32_MIN || *port > INT32_MAX) return false;
-    StreamClient.Port = static_cast<int32_t>(*port);
-    StreamClient.Host = rest.substr(0, colon);
-  } else {
-    StreamClient.Port = 80;
-    StreamClient.Host = rest;
-  }
-  return true;
 }

@@ -1,0 +1,159 @@
+#include "discovery/DirectoryTransfer.h"
+
+#include "config/Lang.h"
+#include "discovery/DirectoryRewriter.h"
+#include "discovery/DirectoryServer.h"
+#include "discovery/DirectoryTemplates.h"
+#include "discovery/DirectoryWindow.h"
+#include "frontend/FrontEnd.h"
+#include "frontend/Worker.h"
+#include "net/TcpClient.h"
+#include "net/TcpLines.h"
+#include "text/TextUtil.h"
+
+ShoutCastForm::TDownloader DirectoryDownload;
+
+namespace {
+
+constexpr const char* kWorkerKind = "directory";
+
+// The directory's reading: a line that does not come in time reads as an
+// empty line.
+TcpLines::Result NextLine(TcpLines& lines, std::string& line) {
+  TcpLines::Result result = lines.Next(line);
+  if (result == TcpLines::Result::TimedOut) {
+    line.clear();
+    return TcpLines::Result::Line;
+  }
+  return result;
+}
+
+}  // namespace
+
+TDownloadThread::TDownloadThread(std::string host, int port, std::string path)
+    : host_(std::move(host)), port_(port), path_(std::move(path)) {}
+
+TDownloadThread::~TDownloadThread() = default;
+
+TcpClient& TDownloadThread::MakeClient() {
+  std::lock_guard lock(clientMutex_);
+  Client = std::make_shared<TcpClient>(host_, port_);
+  Client->SetConnectTimeout(kDirectoryConnectTimeoutMs);
+  Client->SetReadTimeout(kDirectoryReadTimeoutMs);
+  // A cancel closes this connection; given before it existed, it closes it now.
+  if (Worker* worker = CurrentWorker()) worker->SetCancelHook([client = Client] { client->Close(); });
+  return *Client;
+}
+
+void TDownloadThread::FreeClient() {
+  std::shared_ptr<TcpClient> client;
+  {
+    std::lock_guard lock(clientMutex_);
+    client.swap(Client);
+  }
+}
+
+void TDownloadThread::Cancel() {
+  cancelled_ = true;
+  if (worker_) worker_->Cancel();
+}
+
+bool TDownloadThread::Cancelled() const { return cancelled_; }
+
+bool TDownloadThread::FetchDirectoryPage() {
+  PageText = DirectoryAdvertisingHeader();
+  TcpClient& client = MakeClient();
+  try {
+    client.Connect();
+  } catch (const TcpError&) {
+    if (Cancelled()) return false;
+    PageText = Lang.BrowserConnectionFailed.Get();
+    return true;
+  }
+
+  TcpLines lines(client);
+  std::string line;
+  TcpLines::Result read = TcpLines::Result::Line;
+  try {
+    client.Write(DirectoryRequest(host_, path_));
+  } catch (const TcpError&) {
+    read = TcpLines::Result::Failed;
+  }
+  if (read == TcpLines::Result::Line) read = NextLine(lines, line);
+  if (Cancelled()) return false;
+  if (read == TcpLines::Result::Failed) line.clear();
+  if (line != "HTTP/1.1 200 OK") {
+    // The status line comes from the network and is shown as HTML.
+    PageText = HtmlEscape(line + " - " + path_);
+    client.Close();
+    return true;
+  }
+  if (read == TcpLines::Result::Ended) return false;
+
+  // Everything before the station part is dropped.
+  while (true) {
+    read = NextLine(lines, line);
+    if (read != TcpLines::Result::Failed && Contains(line, kStationsMarker)) break;
+    if (read != TcpLines::Result::Line) return false;
+  }
+  PageText += DirectoryStationHead();
+
+  DirectoryPageRewriter rewriter;
+  while (read == TcpLines::Result::Line) {
+    read = NextLine(lines, line);
+    if (Cancelled()) return false;
+    if (read == TcpLines::Result::Failed) break;
+    if (read == TcpLines::Result::Line || !line.empty()) rewriter.Line(line);
+    if (rewriter.Closed()) {
+      // The connection stays open until ShowDirectoryPage frees the client.
+      PageText += rewriter.Text();
+      return true;
+    }
+  }
+  client.Close();
+  if (read == TcpLines::Result::Failed || rewriter.InScript()) {
+    PageText.clear();
+  } else {
+    PageText += rewriter.Text();
+  }
+  return !Cancelled();
+}
+
+void TDownloadThread::ShowDirectoryPage() {
+  FreeClient();
+  // A transfer cancelled by the time-out or by a newer transfer leaves the
+  // window as it is.
+  const bool current = !Cancelled() && DirectoryDownload.Thread.get() == this;
+  if (current) {
+    DirectoryDownload.Thread.reset();
+    if (DirectoryWindow* window = TheDirectoryWindow()) {
+      window->LoadHTML(DirectoryPageFrame(PageText));
+      window->StopTimeOutTimer();
+    }
+  }
+  PageText.clear();
+}
+
+void TDownloadThread::Execute(Worker& worker) {
+  if (FetchDirectoryPage() && !worker.Cancelled() && !Cancelled()) TheFrontEnd().Invoke([this] { ShowDirectoryPage(); });
+  FreeClient();
+}
+
+bool TDownloadThread::Start(const std::shared_ptr<TDownloadThread>& transfer) {
+  transfer->worker_ = Worker::Start(kWorkerKind, [transfer](Worker& worker) { transfer->Execute(worker); });
+  return transfer->worker_ != nullptr;
+}
+
+void StartDirectoryTransfer() {
+  CancelDirectoryTransfer();
+  DirectoryDownload.Host = DirectoryHost();
+  auto transfer = std::make_shared<TDownloadThread>(DirectoryDownload.Host, DirectoryPort(), DirectoryDownload.Path);
+  if (TDownloadThread::Start(transfer)) DirectoryDownload.Thread = std::move(transfer);
+}
+
+void CancelDirectoryTransfer() {
+  if (DirectoryDownload.Thread) DirectoryDownload.Thread->Cancel();
+  DirectoryDownload.Thread.reset();
+}
+
+int RunningDirectoryWorkers() { return RunningWorkers(kWorkerKind); }

@@ -1,0 +1,8 @@
+#include "discovery/DirectoryWindow.h"
+
+namespace {
+DirectoryWindow* window = nullptr;
+}  // namespace
+
+void SetDirectoryWindow(DirectoryWindow* directoryWindow) { window = directoryWindow; }
+DirectoryWindow* TheDirectoryWindow() { return window; }

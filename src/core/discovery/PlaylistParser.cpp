@@ -1,0 +1,131 @@
+#include "discovery/PlaylistParser.h"
+
+#include <limits>
+
+#include "config/Version.h"
+#include "net/HostPort.h"
+#include "text/TextUtil.h"
+
+namespace {
+constexpr std::string_view kHttp = "http://";
+}  // namespace
+
+bool IsPlaylistAddress(std::string_view address) {
+  std::string lower = LowerCase(address);
+  return EndsWith(lower, ".m3u") || EndsWith(lower, ".pls") || EndsWith(lower, ".xspf");
+}
+
+std::optional<PlaylistKind> PlaylistKindOf(std::string_view address) {
+  std::string_view tail = address.size() > 6 ? address.substr(address.size() - 6) : address;
+  size_t dot = tail.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  std::string extension = Trim(LowerCase(tail.substr(dot + 1)));
+  if (extension == "m3u") return PlaylistKind::M3U;
+  if (extension == "pls") return PlaylistKind::PLS;
+  if (extension == "xspf") return PlaylistKind::XSPF;
+  return std::nullopt;
+}
+
+std::optional<PlaylistTarget> ParsePlaylistAddress(std::string_view address) {
+  std::string text = ReplaceAll(Trim(address), kHttp, "");
+  std::optional<PlaylistKind> kind = PlaylistKindOf(text);
+  if (!kind) return std::nullopt;
+
+  PlaylistTarget target;
+  target.Kind = *kind;
+  size_t slash = text.find('/');
+  std::string hostPart = text.substr(0, slash);
+  if (slash != std::string::npos) target.Path = text.substr(slash + 1);
+
+  HostAndPort parts = SplitHostPort(hostPart);
+  target.Host = parts.host;
+  if (!parts.port) return target;
+  std::optional<int32_t> port = ParsePortNumber(Trim(*parts.port));
+  if (!port) return std::nullopt;
+  target.Port = *port;
+  return target;
+}
+
+std::string PlaylistRequest(const PlaylistTarget& target) {
+  return "GET /" + target.Path + " HTTP/1.0\r\n" +
+         "Host: " + target.Host + "\r\n" +
+         "Referer: http://" + target.Host + "\r\n" +
+         "Accept: */*\r\n" +
+         "User-Agent: Airwavebottler " + ProgramVersion() + "\r\n" +
+         "\r\n";
+}
+
+std::optional<int> PlaylistStatusCode(std::string_view statusLine) {
+  std::string line = Trim(statusLine);
+  size_t first = line.find(' ');
+  if (first == std::string::npos) return std::nullopt;
+  size_t second = line.find(' ', first + 1);
+  if (second == std::string::npos) return std::nullopt;
+  std::optional<int64_t> code =
+      ParseDecimal(Trim(std::string_view(line).substr(first + 1, second - first - 1)));
+  if (!code || *code < std::numeric_limits<int>::min() || *code > std::numeric_limits<int>::max())
+    return std::nullopt;
+  return static_cast<int>(*code);
+}
+
+void PlaylistBodyParser::Take(std::string address) {
+  if (!address.empty()) addresses_.push_back(std::move(address));
+}
+
+void PlaylistBodyParser::Line(std::string_view raw) {
+  if (ended_) return;
+  std::string line = Trim(raw);
+  switch (kind_) {
+    case PlaylistKind::PLS:
+      if (StartsWith(line, "File") && Contains(line, "=http://")) {
+        std::string address = Trim(ReplaceAll(line.substr(line.find(kHttp)), kHttp, ""));
+        if (!address.empty() && address.back() == '/') address.pop_back();
+        Take(std::move(address));
+      }
+      break;
+    case PlaylistKind::XSPF: {
+      constexpr std::string_view kOpen = "<location>";
+      constexpr std::string_view kClose = "</location>";
+      size_t open = line.find(kOpen);
+      if (open == std::string::npos || !Contains(line, kClose)) break;
+      size_t start = open + kOpen.size();
+      size_t close = line.find(kClose, start);
+      if (close != std::string::npos) Take(Trim(line.substr(start, close - start)));
+      break;
+    }
+    case PlaylistKind::M3U:
+      if (afterExtinf_) {
+        afterExtinf_ = false;
+        Take(line);
+      } else if (StartsWith(line, "#EXTINF:")) {
+        afterExtinf_ = true;
+      }
+      break;
+  }
+  lastLine_ = std::move(line);
+}
+
+void PlaylistBodyParser::End(std::string_view rest) {
+  if (ended_) return;
+  // What arrived without a line end is the last line. After "#EXTINF:" it
+  // stands in for the entry's address line even when there is none, so that
+  // the info line itself is never taken for an address.
+  if (!rest.empty() || afterExtinf_) Line(rest);
+  ended_ = true;
+  // An M3U list yields its last line once more: a plain list has no
+  // "#EXTINF:" lines and is read from this alone.
+  if (kind_ == PlaylistKind::M3U) Take(lastLine_);
+}
+
+std::vector<std::string> ParsePlaylistBody(PlaylistKind kind, std::string_view body) {
+  PlaylistBodyParser parser(kind);
+  size_t newline;
+  while ((newline = body.find('\n')) != std::string_view::npos) {
+    std::string_view line = body.substr(0, newline);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    parser.Line(line);
+    body.remove_prefix(newline + 1);
+  }
+  parser.End(body);
+  return parser.Addresses();
+}

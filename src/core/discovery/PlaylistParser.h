@@ -1,0 +1,69 @@
+#pragma once
+// Playlist addresses and bodies, as pure functions, so that tests and fuzzers
+// drive them without a socket: which addresses are playlists, where one is
+// fetched from, the request, the status line, and the stream addresses that a
+// PLS, M3U or XSPF body lists.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class PlaylistKind : uint8_t { M3U = 0, PLS = 1, XSPF = 2 };
+
+inline constexpr const char* kPlaylistNotFound = "Playlist doesn't exists!";
+inline constexpr const char* kPlaylistServerError = "Internal server error";
+
+// Where a playlist is fetched from.
+struct PlaylistTarget {
+  std::string Host;
+  std::string Path;  // without its leading "/"
+  int32_t Port = 80;
+  PlaylistKind Kind = PlaylistKind::M3U;
+};
+
+// The start action's test: the lower-case address ends in ".m3u", ".pls" or ".xspf".
+bool IsPlaylistAddress(std::string_view address);
+
+// The kind named by the last six characters of an address (after "http://"
+// has been removed), or nothing when they name none the resolver reads.
+std::optional<PlaylistKind> PlaylistKindOf(std::string_view address);
+
+// Splits a playlist address into host, port, path and kind. Nothing when the
+// kind is unknown or the port is not a decimal number: the request is dropped.
+std::optional<PlaylistTarget> ParsePlaylistAddress(std::string_view address);
+
+// The HTTP/1.0 request for a playlist, sent as one write.
+std::string PlaylistRequest(const PlaylistTarget& target);
+
+// The number between the first and the second blank of a status line;
+// nothing without a second blank or when that text is not a number.
+std::optional<int> PlaylistStatusCode(std::string_view statusLine);
+
+// Picks stream addresses out of body lines as they arrive. Feed every line
+// (without its line end) to Line; when the data has ended, pass what came after
+// the last line end to End. When reading stops on a time-out or a broken
+// connection, call nothing more: what was found so far stands.
+class PlaylistBodyParser {
+ public:
+  explicit PlaylistBodyParser(PlaylistKind kind) : kind_(kind) {}
+
+  void Line(std::string_view line);
+  void End(std::string_view rest);
+
+  const std::vector<std::string>& Addresses() const { return addresses_; }
+
+ private:
+  void Take(std::string address);
+
+  PlaylistKind kind_;
+  bool afterExtinf_ = false;
+  bool ended_ = false;
+  std::string lastLine_;
+  std::vector<std::string> addresses_;
+};
+
+// A whole body at once: split at LF (a CR before it is dropped), the text after
+// the last LF treated as data that ended without a line end.
+std::vector<std::string> ParsePlaylistBody(PlaylistKind kind, std::string_view body);

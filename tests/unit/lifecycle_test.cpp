@@ -1,0 +1,299 @@
+// The engine's lifecycle as every front end uses it: the start and stop
+// actions at each stage of a recording, redirects, hand-offs to the main
+// thread that fail, and the shutdown with each kind of worker still running.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "DirectoryServer.h"
+#include "IcyServer.h"
+#include "PlaylistServer.h"
+#include "RecordingHarness.h"
+#include "TempDir.h"
+#include "actions/RecorderActions.h"
+#include "config/IniFile.h"
+#include "config/Lang.h"
+#include "config/Settings.h"
+#include "discovery/DirectoryNavigation.h"
+#include "discovery/PlaylistResolver.h"
+#include "engine/StreamAddress.h"
+#include "engine/StreamClient.h"
+#include "engine/StreamThread.h"
+#include "frontend/Console.h"
+#include "frontend/Worker.h"
+
+using station::IcyServer;
+using station::IcyServerOptions;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kMetaint = 1000;
+
+IcyServerOptions Station() {
+  IcyServerOptions options;
+  options.headers = {"icy-name:Life", "content-type:audio/mpeg", "icy-metaint:" + std::to_string(kMetaint)};
+  options.metaInterval = kMetaint;
+  options.metadata = [](uint64_t block) -> std::string {
+    return block < 1 ? "" : "StreamTitle='Song " + std::to_string(block / 2) + "';";
+  };
+  return options;
+}
+
+// A listening socket whose accept queue is full: a connect to it hangs until
+// its time-out, as to a server that does not answer.
+class UnansweringPort {
+ public:
+  UnansweringPort() {
+    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listen_, 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    // The queue takes one connection more than its backlog.
+    for (int i = 0; i < 4; ++i) {
+      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      fillers_.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ~UnansweringPort() {
+    for (int fd : fillers_) ::close(fd);
+    ::close(listen_);
+  }
+  int Port() const { return port_; }
+
+ private:
+  int listen_ = -1;
+  int port_ = 0;
+  std::vector<int> fillers_;
+};
+
+class LifecycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetFrontEnd(&frontEnd);
+    ResetSettingsToStartup();
+    UseTestLanguage();
+    Settings.DestinationFolder = dest.Path();
+    SetEngineTimeoutsForTesting({2500, 25000});
+    SetRedirectDelayForTesting(10);
+    StreamClient.StopReason = "";
+    frontEnd.onStart = [this] { BottleThisStart(frontEnd.addressTexts.empty() ? "" : frontEnd.addressTexts.back(), ""); };
+  }
+  void TearDown() override {
+    EXPECT_TRUE(RunUntilEngineIdle(frontEnd, 20000));
+    ReopenEngineForTesting();
+    SetEngineTimeoutsForTesting({});
+    SetRedirectDelayForTesting(2000);
+    SetFrontEnd(nullptr);
+  }
+
+  static std::string Address(int port, const std::string& path = "") {
+    return "127.0.0.1:" + std::to_string(port) + "/" + path;
+  }
+
+  // Stops as the stop button does and returns how long the recording took to end.
+  Clock::duration StopAndWait() {
+    const auto stopped = Clock::now();
+    EXPECT_TRUE(DisconnectClick());
+    EXPECT_TRUE(RunUntilEngineIdle(frontEnd, 20000));
+    return Clock::now() - stopped;
+  }
+
+  TestFrontEnd frontEnd;
+  TempDir dest;
+};
+
+TEST_F(LifecycleTest, StopEndsTheRecordingAtOnceAtEveryStage) {
+  // While connecting: the connect would wait out its 2500 ms.
+  {
+    UnansweringPort port;
+    ASSERT_EQ(BottleThisStart(Address(port.Port()), ""), StartResult::Started);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(StreamClient.IsConnected);
+    EXPECT_LT(StopAndWait(), std::chrono::milliseconds(1000));
+    EXPECT_EQ(StreamClient.StopReason.Get(), "Connection closed.");
+  }
+  // While reading the answer: the server reads the request and says nothing.
+  {
+    IcyServerOptions options = Station();
+    options.silent = true;
+    IcyServer server(options);
+    ASSERT_EQ(BottleThisStart(Address(server.Port()), ""), StartResult::Started);
+    ASSERT_TRUE(server.WaitForRequests(1, 5000));
+    EXPECT_LT(StopAndWait(), std::chrono::milliseconds(1000));
+    EXPECT_EQ(StreamClient.StopReason.Get(), "Connection closed.");
+  }
+  // During a redirect's pause: the pause is cut short and nothing starts.
+  {
+    SetRedirectDelayForTesting(10000);
+    IcyServer target(Station());
+    IcyServerOptions options;
+    options.statusLine = "HTTP/1.1 302 Found";
+    options.headers = {"Location: " + Address(target.Port())};
+    IcyServer redirecting(options);
+    ASSERT_EQ(BottleThisStart(Address(redirecting.Port()), ""), StartResult::Started);
+    ASSERT_TRUE(frontEnd.RunUntil([&] { return !frontEnd.addressTexts.empty(); }, std::chrono::seconds(5)));
+    EXPECT_LT(StopAndWait(), std::chrono::milliseconds(1000));
+    EXPECT_EQ(frontEnd.startPresses, 0);
+    EXPECT_EQ(target.ConnectionCount(), 0);
+  }
+}
+
+// A server that only ever redirects: every start presses on to the same server.
+class RedirectLoopTest : public LifecycleTest {
+ protected:
+  RedirectLoopTest() {
+    IcyServerOptions options;
+    options.statusLine = "HTTP/1.1 302 Found";
+    options.headers = {"Location: 127.0.0.1:9/elsewhere"};
+    options.maxConnections = 64;
+    server_ = std::make_unique<IcyServer>(options);
+  }
+  void SetUp() override {
+    LifecycleTest::SetUp();
+    frontEnd.onStart = [this] { BottleThisStart(Address(server_->Port()), ""); };
+  }
+  std::unique_ptr<IcyServer> server_;
+};
+
+TEST_F(RedirectLoopTest, EndsWithAReasonAfterTenRedirectsInARow) {
+  ASSERT_EQ(BottleThisStart(Address(server_->Port()), ""), StartResult::Started);
+  ASSERT_TRUE(RunUntilEngineIdle(frontEnd, 20000));
+  EXPECT_EQ(server_->ConnectionCount(), kMaxRedirectsInARow + 1);
+  EXPECT_EQ(frontEnd.startPresses, kMaxRedirectsInARow);
+  EXPECT_EQ(StreamClient.StopReason.Get(), kTooManyRedirects);
+  EXPECT_EQ(frontEnd.console.back(), kTooManyRedirects);
+}
+
+TEST_F(RedirectLoopTest, AStopBetweenTwoRecordingsOfTheLoopEndsIt) {
+  SetRedirectDelayForTesting(200);
+  ASSERT_EQ(BottleThisStart(Address(server_->Port()), ""), StartResult::Started);
+  ASSERT_TRUE(frontEnd.RunUntil([&] { return frontEnd.startPresses >= 2; }, std::chrono::seconds(10)));
+  // Wherever the loop stands (a pause, a connect, the start still to come),
+  // the stop ends it.
+  DisconnectClick();
+  const int presses = frontEnd.startPresses;
+  ASSERT_TRUE(RunUntilEngineIdle(frontEnd, 5000));
+  EXPECT_EQ(frontEnd.startPresses, presses);
+  EXPECT_FALSE(RecorderBusy());
+}
+
+TEST_F(LifecycleTest, ATaskThatThrowsNeitherHangsItsWorkerNorStopsTheQueue) {
+  bool laterTaskRan = false;
+  std::string caught;
+  std::thread worker([&] {
+    frontEnd.Post([] { throw std::runtime_error("posted"); });
+    try {
+      frontEnd.Invoke([] { throw std::runtime_error("invoked"); });
+    } catch (const std::runtime_error& error) {
+      caught = error.what();
+    }
+    frontEnd.Post([&] { laterTaskRan = true; });
+  });
+  ASSERT_TRUE(frontEnd.RunUntil([&] { return laterTaskRan; }, std::chrono::seconds(5)));
+  worker.join();
+  EXPECT_EQ(caught, "invoked");
+}
+
+TEST(InvokeCall, ATaskDestroyedUnrunStillReleasesItsCaller) {
+  // As when a front end goes away with the task still in its queue.
+  InvokeCall call([] { FAIL() << "must not run"; });
+  { std::function<void()> queued = call.Task(); }
+  EXPECT_THROW(call.Wait(), TaskDropped);
+}
+
+TEST_F(LifecycleTest, ASettingsFileThatCannotBeWrittenWhileAPlaylistResolvesIsShownAndTheStartGoesOn) {
+  IcyServer station(Station());
+  CannedHttpServer playlists;
+  playlists.Serve("radio.pls", {HttpAnswer("HTTP/1.0 200 OK",
+                                           "[playlist]\r\nFile1=http://" + Address(station.Port()) + "\r\n")});
+  frontEnd.addAddressError = "Unable to write to /nowhere/System/settings.ini";
+  frontEnd.onStart = [this] { BottleThisStart(frontEnd.addedAddresses.back(), ""); };
+  ASSERT_EQ(BottleThisStart(Address(playlists.Port(), "radio.pls"), ""), StartResult::Resolving);
+  ASSERT_TRUE(frontEnd.RunUntil([] { return StreamClient.IsConnected.Get(); }, std::chrono::seconds(10)));
+  // The resolver's AddAddress and then the start's own both fail to write.
+  EXPECT_EQ(frontEnd.messageBoxes,
+            std::vector<std::string>(2, "Unable to write to /nowhere/System/settings.ini"));
+  EXPECT_EQ(frontEnd.startPresses, 1);
+  StopAndWait();
+}
+
+TEST_F(LifecycleTest, ARecordingKeepsTheOptionsItStartedWith) {
+  Settings.SplitFiles = false;
+  Settings.CreateSonglist = true;
+  Settings.SonglistHTML = false;
+  IcyServerOptions options = Station();
+  options.bytesPerSecond = 40000;
+  IcyServer server(options);
+  ASSERT_EQ(BottleThisStart(Address(server.Port()), ""), StartResult::Started);
+  ASSERT_TRUE(frontEnd.RunUntil([] { return StreamClient.SongCount >= 2; }, std::chrono::seconds(10)));
+  // The settings dialog's folder picker and format buttons write at once.
+  TempDir elsewhere;
+  Settings.DestinationFolder = elsewhere.Path();
+  Settings.SplitFiles = true;
+  Settings.SonglistHTML = true;
+  ASSERT_TRUE(frontEnd.RunUntil([] { return StreamClient.SongCount >= 4; }, std::chrono::seconds(10)));
+  StopAndWait();
+  const std::string first = StreamClient.FirstFileName;
+  EXPECT_TRUE(std::filesystem::exists(dest / first));
+  EXPECT_TRUE(std::filesystem::exists(dest / (first + ".txt")));
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
+  // One file for the whole recording: no song file was split off.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dest.Path()), {}), 2);
+}
+
+// Every kind of worker still running when the program leaves: the shutdown
+// ends them all, serves the recording's FinishRecording, and joins them.
+TEST_F(LifecycleTest, ShutdownEndsEveryKindOfWorkerAndFinishesTheRecording) {
+  Settings.CreateSonglist = true;
+  Settings.CreatePlaylist = true;
+  Settings.PlaylistPLS = true;
+  IcyServerOptions options = Station();
+  options.stallAfterStreamBytes = 6 * (kMetaint + 48);
+  IcyServer station(options);
+  CannedHttpServer playlists;
+  playlists.Serve("stall.m3u", {"HTTP/1.0 200 OK\r\n\r\n#EXTM3U\r\n", true});
+  DirectoryServer directory;
+  RecordingDirectoryWindow window;
+  SetDirectoryWindow(&window);
+  SetDirectoryServerForTesting("127.0.0.1", directory.Port());
+
+  ASSERT_EQ(BottleThisStart(Address(station.Port()), ""), StartResult::Started);
+  ASSERT_TRUE(frontEnd.RunUntil([] { return StreamClient.SongCount >= 2; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(StartPlaylistResolver(Address(playlists.Port(), "stall.m3u")));
+  DirectoryDownload.Path = "stall";
+  StartDownload();
+  ASSERT_TRUE(playlists.WaitForAnswers(1));
+  ASSERT_TRUE(directory.Http().WaitForAnswers(1));
+  EXPECT_EQ(RunningWorkers(), 3);
+
+  const auto begun = Clock::now();
+  ShutdownEngine();
+  EXPECT_LT(Clock::now() - begun, std::chrono::seconds(2));
+  EXPECT_EQ(RunningWorkers(), 0);
+  EXPECT_FALSE(RecordingActive());
+  const std::string first = StreamClient.FirstFileName;
+  EXPECT_TRUE(std::filesystem::exists(dest / (first + ".pls")));
+  EXPECT_TRUE(std::filesystem::exists(dest / (first + ".txt")));
+  // Nothing starts after the shutdown.
+  EXPECT_EQ(BottleThisStart(Address(station.Port()), ""), StartResult::Ignored);
+  EXPECT_FALSE(StartPlaylistResolver(Address(playlists.Port(), "stall.m3u")));
+  SetDirectoryWindow(nullptr);
+  ResetDirectoryServer();
+}
+
+}  // namespace
