@@ -88,6 +88,7 @@ IcyServerOptions TitledStation(uint64_t blocks) {
 
 TEST_F(RecordingTest, SingleFileHoldsEveryCompleteBlock) {
   IcyServer server(TitledStation(8));
+  const double sentBefore = StreamClient.SentBytes;
   ASSERT_TRUE(RecordToEnd(frontEnd, Address(server, "live")));
   EXPECT_TRUE(std::regex_match(FirstFile(), std::regex(R"(\d{4}-\d\d-\d\d \d\d-\d\d-\d\d - Test Radio\.mp3)")))
       << FirstFile();
@@ -112,7 +113,10 @@ TEST_F(RecordingTest, SingleFileHoldsEveryCompleteBlock) {
   EXPECT_TRUE(request.starts_with("GET /live HTTP/1.0\r\nHost: 127.0.0.1\r\nReferer: 127.0.0.1\r\nUser-Agent: "
                                   "Airwavebottler 0.7 - "))
       << request;
-  EXPECT_TRUE(request.ends_with("Accept: */*\r\nIcy-MetaData:1\r\n\r\n\r\n")) << request;
+  // One empty line ends the request, and nothing follows it.
+  EXPECT_TRUE(request.ends_with("Accept: */*\r\nIcy-MetaData:1\r\n\r\n")) << request;
+  EXPECT_FALSE(request.ends_with("\r\n\r\n\r\n")) << request;
+  EXPECT_EQ(StreamClient.SentBytes.Get() - sentBefore, static_cast<double>(request.size()));
 
   // Every counter after the last complete block: the status line is not in
   // TotalRead; metadata length bytes are.

@@ -46,7 +46,7 @@ struct HeaderLine {
 // Throws HeaderError for an unusable icy-metaint or ice-audio-info value.
 HeaderLine ParseHeaderLine(std::string_view rawLine);
 
-// The request the recorder sends (without the CR LF that the line write adds).
+// The request the recorder sends, its empty line included.
 std::string BuildStreamRequest(std::string_view host, std::string_view path,
                                std::string_view userAgent);
 std::string OwnUserAgent();

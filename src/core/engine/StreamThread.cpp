@@ -130,7 +130,9 @@ bool Recording::Handshake() {
   try {
     std::string request =
         BuildStreamRequest(StreamClient.Host.Get(), StreamClient.Path.Get(), StreamClient.UserAgent.Get());
-    client_->WriteLine(request);
+    // The request's own empty line ends it: a second one reads as another
+    // request to some servers, which then drop the connection.
+    client_->Write(request);
     StreamClient.SentBytes.Add(static_cast<double>(request.size()));
     SetConsoleMessage(Lang.Connected.Get() + ".");
 

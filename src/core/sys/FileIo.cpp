@@ -1,0 +1,63 @@
+#include "sys/FileIo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+UniqueFd::~UniqueFd() { Close(); }
+
+int UniqueFd::Release() {
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+bool UniqueFd::Close() {
+  int fd = Release();
+  return fd < 0 || ::close(fd) == 0;
+}
+
+int WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t written = ::write(fd, data.data(), data.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return ENOSPC;
+    data.remove_prefix(static_cast<size_t>(written));
+  }
+  return 0;
+}
+
+std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBytes) {
+  // Non-blocking, so that opening a FIFO does not wait for a writer.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.Valid()) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    throw std::system_error(errno, std::generic_category(), path);
+  }
+  struct stat info;
+  if (::fstat(fd.Get(), &info) != 0) throw std::system_error(errno, std::generic_category(), path);
+  if (!S_ISREG(info.st_mode)) throw std::system_error(EINVAL, std::generic_category(), path);
+  std::string content;
+  char buffer[16384];
+  while (content.size() < maxBytes) {
+    ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw std::system_error(errno, std::generic_category(), path);
+    if (got == 0) break;
+    content.append(buffer, static_cast<size_t>(got));
+  }
+  if (content.size() > maxBytes) content.resize(maxBytes);
+  return content;
+}

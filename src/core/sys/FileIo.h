@@ -1,0 +1,38 @@
+#pragma once
+// Files at the level of descriptors: one owner per descriptor, whole-buffer
+// writes, and whole-file reads that refuse anything but a regular file.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Owns one file descriptor and closes it once.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd();
+
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  int Release();
+  // Closes now; false when close reports an error (a write-back failure).
+  bool Close();
+
+ private:
+  int fd_;
+};
+
+// Writes all of `data`, retrying after interruptions and short writes.
+// 0, or the errno of the failure (ENOSPC for a write that wrote nothing).
+int WriteAll(int fd, std::string_view data);
+
+// The whole content of a regular file, at most `maxBytes` of it. Nothing when
+// the file does not exist. Throws std::system_error when it cannot be read, or
+// with EINVAL when the path names something else (a FIFO would block the
+// reader, a device may never end).
+std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBytes = 64 * 1024 * 1024);
