@@ -1,0 +1,29 @@
+#pragma once
+// The texts of the main window's status display and of the tray icon's
+// hint, as functions of one copy of the recording state.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/RecordingSnapshot.h"
+
+// "Airwavebottler " and the version.
+std::string IdleTrayHint();
+
+// The three status labels of a running recording.
+std::string RipTimeText(const RecordingSnapshot& state, TDateTime now);  // "hh:nn:ss"
+std::string StreamTypeText(const RecordingSnapshot& state);              // "MP3"
+std::string BitrateText(const RecordingSnapshot& state);                 // "128Kbps"
+
+// The tray hint: the idle hint, or while recording with songs "[Ripping]",
+// the current song and the time it has been recorded. Lines end in CR LF.
+std::string TrayHint(const RecordingSnapshot& state, TDateTime now);
+
+// The tray hint as the platform shows it: CR LF as line breaks, at most
+// `maxCharacters` characters (cut at a character, with "…" at the end).
+std::string PlatformHint(const std::string& hint, size_t maxCharacters);
+
+// The free-space guard: a volume with less than this free ends the recording.
+inline constexpr uint64_t kFreeSpaceThreshold = 209715200;
+// The guard's StopReason for the volume `volume` (its mount point here).
+std::string FreeSpaceStopReason(const std::string& volume);

@@ -1,0 +1,3 @@
+#include "AboutForm.h"
+
+TAboutFRM::TAboutFRM(QWidget* parent) : QDialog(parent) { setObjectName("TAboutFRM"); }

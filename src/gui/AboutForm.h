@@ -1,0 +1,10 @@
+#pragma once
+// The about window.
+
+#include <QDialog>
+
+class TAboutFRM : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TAboutFRM(QWidget* parent);
+};

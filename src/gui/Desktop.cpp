@@ -1,0 +1,36 @@
+#include "Desktop.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStorageInfo>
+
+namespace {
+Desktop realDesktop;
+Desktop* replacement = nullptr;
+}  // namespace
+
+bool Desktop::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+std::optional<VolumeInfo> Desktop::Volume(const QString& path) {
+  if (path.trimmed().isEmpty()) return std::nullopt;
+  QStorageInfo storage(path);
+  if (!storage.isValid() || !storage.isReady()) return std::nullopt;
+  return VolumeInfo{storage.rootPath(), static_cast<uint64_t>(std::max<qint64>(storage.bytesTotal(), 0)),
+                    static_cast<uint64_t>(std::max<qint64>(storage.bytesAvailable(), 0))};
+}
+
+std::optional<QString> Desktop::PickFolder(QWidget* parent, const QString& title, const QString& start) {
+  QString folder = QFileDialog::getExistingDirectory(parent, title, start);
+  if (folder.isEmpty()) return std::nullopt;
+  return folder;
+}
+
+void Desktop::ShowMessage(QWidget* parent, const QString& text) {
+  QMessageBox::information(parent, QApplication::applicationDisplayName(), text);
+}
+
+Desktop& TheDesktop() { return replacement ? *replacement : realDesktop; }
+
+void SetDesktopForTesting(Desktop* desktop) { replacement = desktop; }

@@ -1,0 +1,480 @@
+#include "MainForm.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScreen>
+
+#include "AboutForm.h"
+#include "Artwork.h"
+#include "Desktop.h"
+#include "Look.h"
+#include "Program.h"
+#include "SettingsForm.h"
+#include "ShoutCastForm.h"
+#include "SongListForm.h"
+#include "StatisticsForm.h"
+#include "actions/RecorderActions.h"
+#include "config/AddressBook.h"
+#include "config/Lang.h"
+#include "config/LanguageFile.h"
+#include "config/ProgramFolder.h"
+#include "config/Settings.h"
+#include "config/SettingsFile.h"
+#include "config/Version.h"
+#include "discovery/DirectoryNavigation.h"
+#include "display/Schedule.h"
+#include "display/StatusTexts.h"
+#include "engine/RecordingSnapshot.h"
+#include "engine/StreamAddress.h"
+#include "engine/StreamClient.h"
+#include "engine/StreamThread.h"
+#include "frontend/Console.h"
+#include "LanguageBinding.h"
+#include "text/TextUtil.h"
+
+namespace {
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+std::string Bytes(const QString& text) { return text.toStdString(); }
+
+// The longest tray hint the desktops show whole.
+constexpr size_t kTrayHintCharacters = 255;
+
+}  // namespace
+
+TMainFRM::TMainFRM(QtFrontEnd& frontEnd, const std::string& home)
+    : SkinnedWindow("Airwavebottler"), TrayIconList(TrayIcons()), frontEnd_(frontEnd) {
+  setObjectName("TMainFRM");
+  MainFRM = this;
+  BuildControls();
+  frontEnd_.SetRequests(this);
+  FormCreate(home);
+}
+
+TMainFRM::~TMainFRM() {
+  frontEnd_.SetRequests(nullptr);
+  if (MainFRM == this) MainFRM = nullptr;
+}
+
+void TMainFRM::BuildControls() {
+  setFixedSize(412, 180);
+  setWindowTitle("Airwavebottler 0.7");
+  setWindowIcon(ProgramIcon());
+  // Its own task-bar button, as a main window has.
+  setAttribute(Qt::WA_QuitOnClose, false);
+
+  Label5 = new DragStrip("Label5", this);
+  Label5->setGeometry(0, 0, 352, look::kStripHeight);
+  AboutBtn = new FlatButton("AboutBtn", FlatButton::Kind::About, this);
+  AboutBtn->setGeometry(354, 2, 17, 16);
+  MinimizeBtn = new FlatButton("MinimizeBtn", FlatButton::Kind::Minimize, this);
+  MinimizeBtn->setGeometry(373, 2, 17, 16);
+  CloseBtn = new FlatButton("CloseBtn", FlatButton::Kind::Close, this);
+  CloseBtn->setGeometry(392, 2, 17, 16);
+
+  AddressLbl = new QLabel("Address:", this);
+  AddressLbl->setObjectName("AddressLbl");
+  AddressLbl->setGeometry(12, 26, 220, 16);
+  AddressCB = new QComboBox(this);
+  AddressCB->setObjectName("AddressCB");
+  AddressCB->setEditable(true);
+  AddressCB->setInsertPolicy(QComboBox::NoInsert);
+  AddressCB->setGeometry(12, 43, 232, 24);
+  AddressLbl->setBuddy(AddressCB);
+  // Enter in the address box starts the recording.
+  connect(AddressCB->lineEdit(), &QLineEdit::returnPressed, this, &TMainFRM::BottleThisStart);
+
+  // The status display: three label pairs on a dark panel at the upper right.
+  auto pair = [this](QLabel*& caption, const char* captionName, const char* captionText, QLabel*& value,
+                     const char* valueName, const char* valueText, int y) {
+    caption = DisplayLabel(captionName, this, true);
+    caption->setText(captionText);
+    caption->setGeometry(258, y, 80, 15);
+    value = DisplayLabel(valueName, this, false);
+    value->setText(valueText);
+    value->setGeometry(338, y, 60, 15);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  };
+  pair(RipTimeLbl, "RipTimeLbl", "Rip Time:", RipTimeLabel, "RipTimeLabel", "00:00:00", 29);
+  pair(StreamTypeLbl, "StreamTypeLbl", "Stream Type:", StreamTypeLabel, "StreamTypeLabel", "Unknown", 44);
+  pair(BitrateLbl, "BitrateLbl", "Bitrate:", BitrateCaption, "BitrateCaption", "0Kbps", 59);
+
+  InfoBtn = new FlatButton("InfoBtn", FlatButton::Kind::Normal, this);
+  InfoBtn->setText("Info");
+  InfoBtn->setGeometry(256, 80, 70, 22);
+  SettingsBtn = new FlatButton("SettingsBtn", FlatButton::Kind::Normal, this);
+  SettingsBtn->setText("Settings");
+  SettingsBtn->setGeometry(332, 80, 70, 22);
+
+  ConsoleMSGLabel = DisplayLabel("ConsoleMSGLabel", this, false);
+  ConsoleMSGLabel->setText("Setting up GUI...");
+  ConsoleMSGLabel->setFont(look::DisplayFont(12));
+  ConsoleMSGLabel->setAlignment(Qt::AlignCenter);
+  ConsoleMSGLabel->setGeometry(14, 109, 384, 20);
+  ConsoleMSGLabel->setAccessibleName("Console");
+
+  StartBtn = new FlatButton("StartBtn", FlatButton::Kind::Accent, this);
+  StartBtn->setText("Bottle It!");
+  StopBtn = new FlatButton("StopBtn", FlatButton::Kind::Normal, this);
+  StopBtn->setText("Stop");
+  RipListBtn = new FlatButton("RipListBtn", FlatButton::Kind::Normal, this);
+  RipListBtn->setText("Rip List");
+  ShoutcastBtn = new FlatButton("ShoutcastBtn", FlatButton::Kind::Normal, this);
+  ShoutcastBtn->setText("ShoutCast");
+  int x = 12;
+  for (FlatButton* button : {StartBtn, StopBtn, RipListBtn, ShoutcastBtn}) {
+    button->setGeometry(x, 142, 91, 28);
+    x += 97;
+  }
+
+  connect(StartBtn, &QPushButton::clicked, this, &TMainFRM::BottleThisStart);
+  connect(StopBtn, &QPushButton::clicked, this, &TMainFRM::DisconnectClick);
+  connect(RipListBtn, &QPushButton::clicked, this, &TMainFRM::RipListShow);
+  connect(ShoutcastBtn, &QPushButton::clicked, this, &TMainFRM::ShoutCastShow);
+  connect(InfoBtn, &QPushButton::clicked, this, &TMainFRM::InfoBtnClick);
+  connect(SettingsBtn, &QPushButton::clicked, this, &TMainFRM::Button3Click);
+  connect(AboutBtn, &QPushButton::clicked, this, &TMainFRM::AboutBtnClick);
+  connect(MinimizeBtn, &QPushButton::clicked, this, &TMainFRM::MinimizeBtnClick);
+  connect(CloseBtn, &QPushButton::clicked, this, &TMainFRM::CloseBtnClick);
+
+  // Keyboard order: the address, the actions, the other windows, the chrome.
+  QWidget* order[] = {AddressCB, StartBtn, StopBtn, RipListBtn, ShoutcastBtn, InfoBtn, SettingsBtn,
+                      AboutBtn,  MinimizeBtn, CloseBtn};
+  for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+
+  GetQuickInfoTimer = new QTimer(this);
+  GetQuickInfoTimer->setObjectName("GetQuickInfoTimer");
+  GetQuickInfoTimer->setInterval(1000);
+  connect(GetQuickInfoTimer, &QTimer::timeout, this, &TMainFRM::GetQuickInfoTimerTimer);
+  MoveTimer = new QTimer(this);
+  MoveTimer->setObjectName("MoveTimer");
+  MoveTimer->setInterval(250);
+  connect(MoveTimer, &QTimer::timeout, this, &TMainFRM::MoveTimerTimer);
+  ScrollWaitTimer = new QTimer(this);
+  ScrollWaitTimer->setObjectName("ScrollWaitTimer");
+  connect(ScrollWaitTimer, &QTimer::timeout, this, &TMainFRM::ScrollWaitTimerTimer);
+  SchedulderTimer = new QTimer(this);
+  SchedulderTimer->setObjectName("SchedulderTimer");
+  SchedulderTimer->setInterval(500);
+  connect(SchedulderTimer, &QTimer::timeout, this, &TMainFRM::SchedulderTimerTimer);
+
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName("PopupMenu1");
+  Hide1 = PopupMenu1->addAction("Hide", this, &TMainFRM::MinimizeBtnClick);
+  Hide1->setObjectName("Hide1");
+  Show1 = PopupMenu1->addAction("Show", this, &TMainFRM::Show1Click);
+  Show1->setObjectName("Show1");
+  Show1->setVisible(false);
+  N1 = PopupMenu1->addSeparator();
+  N1->setObjectName("N1");
+  Exit1 = PopupMenu1->addAction("Exit", this, &TMainFRM::Exit1Click);
+  Exit1->setObjectName("Exit1");
+  TrayIcon1 = new QSystemTrayIcon(this);
+  TrayIcon1->setObjectName("TrayIcon1");
+  TrayIcon1->setToolTip("Airwavebottler 0.7");
+  TrayIcon1->setContextMenu(PopupMenu1);
+  connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger) TrayIcon1Click();
+    if (reason == QSystemTrayIcon::DoubleClick) TrayIcon1DblClick();
+  });
+
+  WindowSnapper::Instance().Add(this);
+}
+
+void TMainFRM::paintEvent(QPaintEvent* event) {
+  SkinnedWindow::paintEvent(event);
+  QPainter painter(this);
+  look::PaintDisplay(painter, QRect(252, 26, 150, 50));
+  look::PaintDisplay(painter, QRect(10, 106, 392, 26));
+}
+
+void TMainFRM::FormCreate(const std::string& home) {
+  SongListShown = false;
+  BrowserShown = false;
+  LanguageError = false;
+  Settings.ScheduledRun = false;
+  Settings.Language = "English";
+  const std::string title = "Airwavebottler " + ProgramVersion();
+  SetTrayHint(title);
+  setWindowTitle(Text(title));
+  SetUpProgramFolder(home);
+  if (QFileInfo::exists(Text(SettingsFilePath()))) {
+    LoadSettings();
+  } else {
+    // The first start: the licence, the notice, and the settings to fill.
+    WidgetLanguageWindow window(this);
+    LoadLanguage(Settings.Language.Get() + ".lng", kMessagesSection, &window);
+    LoadLanguage(Settings.Language.Get() + ".lng", kMainFormSection, &window);
+    TheDesktop().OpenUrl(QUrl::fromLocalFile(Text(ProgramFolder.Get() + "/System/License.txt")));
+    TheDesktop().ShowMessage(this, Text(Lang.NoSettings.Get()));
+    RunSettingsDialog(this);
+  }
+  ApplySettings();
+  console_.Reset();
+  GetQuickInfoTimer->start();
+  MoveTimer->start();
+  // Created fully transparent; the fade brings it in once it is shown.
+  SetOpacity(0);
+  StartFade(true);
+}
+
+void TMainFRM::ApplySettings() {
+  const int index = std::clamp<int>(Settings.TrayIconIndex, 0, static_cast<int>(TrayIconList.size()) - 1);
+  TrayIcon1->setIcon(TrayIconList[index]);
+  TrayIcon1->show();
+  // A blank save folder means the program's folder.
+  if (Trim(Settings.DestinationFolder.Get()).empty()) Settings.DestinationFolder = ProgramFolder.Get();
+  FillAddressBox(AddressBoxItems());
+  MoveTimer->setInterval(Settings.TextSpeed);
+  ScrollWaitTimer->setInterval(Settings.ScrollerWait);
+  ApplyDirectoryAutoRefresh();
+  if (Settings.UseScheduler)
+    SchedulderTimer->start();
+  else
+    SchedulderTimer->stop();
+  if (AddressCB->count() > 0) AddressCB->setCurrentIndex(0);
+  WidgetLanguageWindow window(this);
+  LoadLanguage(Settings.Language.Get() + ".lng", kMainFormSection, &window);
+  if (LanguageError) {
+    RunSettingsDialog(this);
+  } else {
+    LoadLanguage(Settings.Language.Get() + ".lng", kMessagesSection, &window);
+  }
+}
+
+void TMainFRM::FillAddressBox(const std::vector<std::string>& items) {
+  QStringList list;
+  for (const std::string& item : items) list << Text(item);
+  // One batch: the edit text is kept by the caller.
+  AddressCB->blockSignals(true);
+  AddressCB->clear();
+  AddressCB->addItems(list);
+  AddressCB->blockSignals(false);
+}
+
+std::vector<std::string> TMainFRM::AddressItems() const {
+  std::vector<std::string> items;
+  for (int i = 0; i < AddressCB->count(); ++i) items.push_back(Bytes(AddressCB->itemText(i)));
+  return items;
+}
+
+void TMainFRM::BottleThisStart() {
+  const std::string selected =
+      AddressCB->currentIndex() >= 0 ? Bytes(AddressCB->itemText(AddressCB->currentIndex())) : std::string();
+  if (::BottleThisStart(Bytes(AddressCB->currentText()), selected) == StartResult::Started)
+    GetQuickInfoTimer->start();
+}
+
+void TMainFRM::AddAddress(const std::string& address) {
+  AddressBoxContent content = AddAddressToRecents(address, AddressItems());
+  FillAddressBox(content.items);
+  AddressCB->setEditText(Text(content.text));
+}
+
+void TMainFRM::DisconnectClick() {
+  if (!::DisconnectClick()) return;
+  GetQuickInfoTimer->stop();
+  SetTrayHint(IdleTrayHint());
+}
+
+void TMainFRM::Exit1Click() {
+  DisconnectClick();
+  EndApplication();
+}
+
+void TMainFRM::CloseBtnClick() {
+  DisconnectClick();
+  StartFade(false);
+}
+
+void TMainFRM::InfoBtnClick() {
+  auto* statistics = new TStatisticsFRM(this);
+  statistics->setAttribute(Qt::WA_DeleteOnClose);
+  statistics->show();
+}
+
+void TMainFRM::Button3Click() { RunSettingsDialog(this); }
+
+void TMainFRM::AboutBtnClick() {
+  TAboutFRM about(this);
+  about.exec();
+}
+
+void TMainFRM::RipListShow() {
+  if (!SongListFRM) return;
+  if (SongListShown) {
+    SongListFRM->hide();
+    SongListShown = false;
+    return;
+  }
+  const QRect frame = frameGeometry();
+  SongListFRM->move(frame.left() + frame.width(), frame.top());
+  SongListFRM->show();
+  SongListShown = true;
+}
+
+void TMainFRM::ShoutCastShow() {
+  if (!ShoutCastFRM) return;
+  if (BrowserShown) {
+    ShoutCastFRM->hide();
+    BrowserShown = false;
+    return;
+  }
+  ShoutCastFRM->show();
+  BrowserShown = true;
+}
+
+void TMainFRM::MinimizeBtnClick() {
+  // Without a system tray the window could not be brought back from it: it
+  // goes to the task bar instead.
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    showMinimized();
+    return;
+  }
+  hide();
+  if (SongListShown && SongListFRM) SongListFRM->hide();
+  if (BrowserShown && ShoutCastFRM) ShoutCastFRM->hide();
+  Hide1->setVisible(false);
+  Show1->setVisible(true);
+}
+
+void TMainFRM::Show1Click() {
+  if (isVisible()) {
+    raise();
+    activateWindow();
+  } else {
+    show();
+  }
+  Hide1->setVisible(true);
+  Show1->setVisible(false);
+}
+
+void TMainFRM::TrayIcon1Click() {
+  if (isVisible()) {
+    raise();
+    activateWindow();
+  }
+  PopupMenu1->popup(QCursor::pos());
+}
+
+void TMainFRM::TrayIcon1DblClick() {
+  if (isVisible()) return;
+  show();
+  if (SongListShown && SongListFRM) SongListFRM->show();
+  if (BrowserShown && ShoutCastFRM) ShoutCastFRM->show();
+}
+
+void TMainFRM::GetQuickInfoTimerTimer() {
+  if (std::optional<VolumeInfo> volume = TheDesktop().Volume(Text(Settings.DestinationFolder.Get()))) {
+    if (volume->freeBytes < kFreeSpaceThreshold) {
+      // Set first: the recording's failing read then keeps it as its reason.
+      StreamClient.StopReason = FreeSpaceStopReason(Bytes(volume->mountPoint));
+      const bool wasRecording = RecordingActive();
+      DisconnectClick();
+      if (wasRecording) SetConsoleMessage(StreamClient.StopReason);
+    }
+  }
+  const RecordingSnapshot state = TakeRecordingSnapshot();
+  const TDateTime now = Now();
+  if (state.IsConnected) {
+    RipTimeLabel->setText(Text(RipTimeText(state, now)));
+    StreamTypeLabel->setText(Text(StreamTypeText(state)));
+    BitrateCaption->setText(Text(BitrateText(state)));
+  }
+  SetTrayHint(TrayHint(state, now));
+}
+
+void TMainFRM::SetTrayHint(const std::string& hint) {
+  TrayIcon1->setToolTip(Text(PlatformHint(hint, kTrayHintCharacters)));
+}
+
+void TMainFRM::Apply(const ConsoleLine::Step& step) {
+  if (step.setLabel) ConsoleMSGLabel->setText(Text(step.label));
+  if (step.moveTimerOn != MoveTimer->isActive()) {
+    if (step.moveTimerOn)
+      MoveTimer->start();
+    else
+      MoveTimer->stop();
+  }
+  if (step.waitTimerOn) ScrollWaitTimer->start();
+}
+
+void TMainFRM::MoveTimerTimer() { Apply(console_.Move()); }
+
+void TMainFRM::ScrollWaitTimerTimer() {
+  ScrollWaitTimer->stop();
+  Apply(console_.EndWait());
+}
+
+void TMainFRM::SchedulderTimerTimer() {
+  if (ScheduleDue(CurrentScheduleSettings(), SplitDateTime(Now()))) {
+    DisconnectClick();
+    SchedulderTimer->stop();
+    // Held back while the stopped recording finishes.
+    WhenRecordingFinished([this] { ScheduledStart(); });
+  } else if (Trim(Settings.RadioAddress.Get()).empty()) {
+    SchedulderTimer->stop();
+    Settings.ScheduledRun = false;
+  }
+}
+
+void TMainFRM::ScheduledStart() {
+  const std::string address = Settings.RadioAddress;
+  AddressCB->setEditText(Text(address));
+  if (!ParseStreamAddress(address)) return;
+  Settings.ScheduledRun = true;
+  GetQuickInfoTimer->start();
+  StartRecording();
+}
+
+void TMainFRM::StartFade(bool fadeIn) {
+  fadeIn_ = fadeIn;
+  delete FadeTimer;
+  FadeTimer = new QTimer(this);
+  FadeTimer->setObjectName("FadeTimer");
+  FadeTimer->setInterval(11);
+  connect(FadeTimer, &QTimer::timeout, this, &TMainFRM::Fade);
+  FadeTimer->start();
+}
+
+void TMainFRM::Fade() {
+  if (fadeIn_) {
+    if (opacity_ < 250) {
+      SetOpacity(opacity_ + 3);
+    } else {
+      SetOpacity(255);
+      FadeTimer->deleteLater();
+      FadeTimer = nullptr;
+    }
+    return;
+  }
+  if (opacity_ > 5) {
+    SetOpacity(opacity_ - 3);
+    return;
+  }
+  SetOpacity(0);
+  FadeTimer->deleteLater();
+  FadeTimer = nullptr;
+  emit FadedOut();
+  EndApplication();
+}
+
+void TMainFRM::SetOpacity(int opacity) {
+  opacity_ = opacity;
+  setWindowOpacity(opacity / 255.0);
+  // X11 shows a new opacity only with the next paint.
+  update();
+}
+
+void TMainFRM::ShowConsoleMessage(const std::string& message) { Apply(console_.SetMessage(message)); }
+
+void TMainFRM::SetAddressText(const std::string& address) { AddressCB->setEditText(Text(address)); }
+
+void TMainFRM::EnableSchedulerTimer() { SchedulderTimer->start(); }
+
+void TMainFRM::PressStart() { BottleThisStart(); }
+
+void TMainFRM::ShowMessageBox(const std::string& text) { TheDesktop().ShowMessage(this, Text(text)); }

@@ -1,0 +1,117 @@
+#pragma once
+// The main window: the address box, the start and stop buttons, the status
+// display with its scrolling console line, the buttons that open the other
+// windows, the scheduler's timer, the tray icon and the fade. A thin binding
+// of the core: the actions, the texts and the rules live there.
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <string>
+
+#include "Chrome.h"
+#include "QtFrontEnd.h"
+#include "display/ConsoleLine.h"
+
+class TMainFRM : public SkinnedWindow, public FrontEndRequests {
+  Q_OBJECT
+ public:
+  // `home` is the --home option (empty when none). Runs FormCreate.
+  TMainFRM(QtFrontEnd& frontEnd, const std::string& home);
+  ~TMainFRM() override;
+
+  // The controls, by their names in the design.
+  QLabel* AddressLbl;
+  QComboBox* AddressCB;
+  FlatButton* StartBtn;
+  FlatButton* StopBtn;
+  FlatButton* RipListBtn;
+  FlatButton* ShoutcastBtn;
+  FlatButton* InfoBtn;
+  FlatButton* SettingsBtn;
+  FlatButton* AboutBtn;
+  FlatButton* MinimizeBtn;
+  FlatButton* CloseBtn;
+  DragStrip* Label5;
+  QLabel* ConsoleMSGLabel;
+  QLabel* RipTimeLbl;
+  QLabel* RipTimeLabel;
+  QLabel* StreamTypeLbl;
+  QLabel* StreamTypeLabel;
+  QLabel* BitrateLbl;
+  QLabel* BitrateCaption;
+  QTimer* GetQuickInfoTimer;
+  QTimer* MoveTimer;
+  QTimer* ScrollWaitTimer;
+  QTimer* SchedulderTimer;
+  QTimer* FadeTimer = nullptr;  // exists only while a fade runs
+  QSystemTrayIcon* TrayIcon1;
+  QMenu* PopupMenu1;
+  QAction* Hide1;
+  QAction* Show1;
+  QAction* N1;
+  QAction* Exit1;
+  const QList<QIcon>& TrayIconList;
+
+  void FormCreate(const std::string& home);
+  void ApplySettings();
+  // The start action (StartBtn, a playlist's resolution, a redirect).
+  void BottleThisStart();
+  // The stop action; ends a recording at whatever stage it is.
+  void DisconnectClick();
+  void Exit1Click();
+  void CloseBtnClick();
+  void InfoBtnClick();
+  void Button3Click();
+  void AboutBtnClick();
+  void RipListShow();
+  void ShoutCastShow();
+  void MinimizeBtnClick();
+  void Show1Click();
+  void TrayIcon1Click();
+  void TrayIcon1DblClick();
+  void GetQuickInfoTimerTimer();
+  void MoveTimerTimer();
+  void ScrollWaitTimerTimer();
+  void SchedulderTimerTimer();
+  void StartFade(bool fadeIn);
+  void Fade();
+
+  // The entries of the address box's list, in order.
+  std::vector<std::string> AddressItems() const;
+  // The window's opacity as a byte, 0 (invisible) to 255.
+  int Opacity() const { return opacity_; }
+  const ConsoleLine& Console() const { return console_; }
+
+  // What the engine asks of the windows.
+  void ShowConsoleMessage(const std::string& message) override;
+  void SetAddressText(const std::string& address) override;
+  void AddAddress(const std::string& address) override;
+  void EnableSchedulerTimer() override;
+  void PressStart() override;
+  void ShowMessageBox(const std::string& text) override;
+
+ signals:
+  // The fade-out has ended: the program ends now.
+  void FadedOut();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void BuildControls();
+  void Apply(const ConsoleLine::Step& step);
+  void FillAddressBox(const std::vector<std::string>& items);
+  // The scheduler's start, once no recording runs.
+  void ScheduledStart();
+  void SetTrayHint(const std::string& hint);
+  void SetOpacity(int opacity);
+
+  QtFrontEnd& frontEnd_;
+  ConsoleLine console_;
+  bool fadeIn_ = true;
+  int opacity_ = 0;
+};

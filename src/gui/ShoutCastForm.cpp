@@ -1,0 +1,9 @@
+#include "ShoutCastForm.h"
+
+#include "Program.h"
+
+TShoutCastFRM::TShoutCastFRM() : SkinnedWindow("Airwavebottler - ShoutCast") {
+  setObjectName("TShoutCastFRM");
+  ShoutCastFRM = this;
+  resize(825, 389);
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The ripped-songs window.
+
+#include "Chrome.h"
+
+class TSongListFRM : public SkinnedWindow {
+  Q_OBJECT
+ public:
+  TSongListFRM();
+};
