@@ -17,6 +17,9 @@
 #include "IcyServer.h"
 
 int main(int argc, char** argv) {
+  // The directory window's browser, loaded later, shares its contexts; the
+  // attribute must be set before the application object exists.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   Application application(argc, argv);
   QGuiApplication::setApplicationDisplayName("Airwavebottler 0.7");
   QCoreApplication::setApplicationName("airwavebottler");

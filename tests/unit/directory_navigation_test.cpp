@@ -62,6 +62,31 @@ TEST(DirectoryNavigationRule, Table) {
   }
 }
 
+TEST(DirectoryNavigationRule, BrowserAddressesUnderThePageBaseReadAsAboutBlank) {
+  const struct {
+    const char* browser;
+    const char* rules;
+  } cases[] = {
+      {"http://directory.invalid/sbin/shoutcast-playlist.pls?rn=1&file=filename.pls",
+       "about:blank/sbin/shoutcast-playlist.pls?rn=1&file=filename.pls"},
+      {"http://directory.invalid/index.phtml?s=a%20b", "about:blank/index.phtml?s=a%20b"},
+      {"http://directory.invalid/directory/", "about:blank/directory/"},
+      {"http://directory.invalid/", "about:blank/"},
+      {"http://directory.invalid/index.phtml#top", "about:blank/index.phtml"},
+      {"HTTP://Directory.Invalid/x", "about:blank/x"},
+      {"https://airwavebottler.example.org/", "https://airwavebottler.example.org/"},
+      {"http://directory.invalid.example.com/x", "http://directory.invalid.example.com/x"},
+      {"javascript:alert(1)", "javascript:alert(1)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RuleAddress(c.browser), c.rules) << c.browser;
+  // The whole road of a tune-in link and of a genre link.
+  EXPECT_EQ(DecideNavigation(RuleAddress("http://directory.invalid/sbin/p.pls"), "").Text, "sbin/p.pls");
+  EXPECT_EQ(DecideNavigation(RuleAddress("http://directory.invalid/index.phtml?sgenre=Jazz"), "").action,
+            Action::Fetch);
+  EXPECT_EQ(DecideNavigation(RuleAddress("http://directory.invalid/index.phtml?sgenre=Jazz"), "").Text,
+            "index.phtml?sgenre=Jazz");
+}
+
 class DirectoryWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {

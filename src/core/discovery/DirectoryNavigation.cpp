@@ -33,6 +33,16 @@ std::string StripLineBreaks(std::string_view text) {
   return result;
 }
 
+std::string RuleAddress(std::string_view address) {
+  if (!StartsWith(LowerCase(address.substr(0, kDirectoryPageBase.size())), kDirectoryPageBase))
+    return std::string(address);
+  // The base ends in "/": keep that slash as the path's first character.
+  std::string rest(address.substr(kDirectoryPageBase.size() - 1));
+  // A fragment names a place in the page, never part of the request.
+  rest = rest.substr(0, rest.find('#'));
+  return "about:blank" + rest;
+}
+
 NavigationDecision DecideNavigation(std::string_view address, std::string_view targetFrame) {
   using Action = NavigationDecision::Action;
   if (EndsWith(address, ".pls"))

@@ -28,6 +28,16 @@ struct NavigationDecision {
 
 NavigationDecision DecideNavigation(std::string_view address, std::string_view targetFrame);
 
+// The address that pages are loaded under. The browser never fetches it: its
+// host lies in a domain that is never resolved, and every navigation to it
+// is decided by the rules first.
+inline constexpr std::string_view kDirectoryPageBase = "http://directory.invalid/";
+// A browser's address in the form the rules expect: one under the page base
+// becomes "about:blank" followed by its path and query ("about:blank/sbin/x.pls",
+// "about:blank/index.phtml?s=jazz"), as links of a page loaded into
+// "about:blank" read; any other address stays as it is.
+std::string RuleAddress(std::string_view address);
+
 // Before the browser navigates: applies the decision. True when the
 // navigation is to be cancelled.
 bool DirectoryBeforeNavigate(std::string_view address, std::string_view targetFrame);

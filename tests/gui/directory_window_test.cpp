@@ -1,0 +1,201 @@
+// The directory window with its real browser (Qt WebEngine on the offscreen
+// platform) against the local directory server of the tests: what each kind
+// of link does, the refresh, the time-out, and the browser made only on the
+// first showing.
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "DirectoryServer.h"
+#include "GuiFixture.h"
+#include "actions/RecorderActions.h"
+#include "config/Lang.h"
+#include "config/Settings.h"
+#include "discovery/DirectoryServer.h"
+#include "discovery/DirectoryTransfer.h"
+
+namespace {
+
+QWebEngineView* View(TShoutCastFRM& window) { return window.findChild<QWebEngineView*>("WebBrowser1"); }
+
+// The text of the page the browser shows now.
+QString PageText(TShoutCastFRM& window) {
+  QString text;
+  bool done = false;
+  View(window)->page()->toPlainText([&](const QString& result) {
+    text = result;
+    done = true;
+  });
+  QElapsedTimer timer;
+  timer.start();
+  while (!done && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return text;
+}
+
+void RunScript(TShoutCastFRM& window, const QString& script) { View(window)->page()->runJavaScript(script); }
+
+// The request lines the directory server received, in order.
+QStringList RequestLines(DirectoryServer& server) {
+  QStringList lines;
+  for (const std::string& request : server.Http().Requests())
+    lines << QString::fromStdString(request.substr(0, request.find("\r\n")));
+  return lines;
+}
+
+}  // namespace
+
+class DirectoryWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void WelcomePageOnFirstShowingAndNothingFetched();
+  void LinksOfTheFrontPage();
+  void RefreshAlwaysBringsTheFrontPage();
+  void TimeOutPageStaysWhenTheStalledTransferEndsLater();
+  void AutomaticRefreshOnlyWithAPeriod();
+
+ private:
+  // Opens the window from the main window, as the user does.
+  TShoutCastFRM& Open();
+  // Fetches the front page and waits until it is shown.
+  void ShowFrontPage(TShoutCastFRM& window);
+
+  std::unique_ptr<TestHome> home_;
+  std::unique_ptr<StubDesktop> desktop_;
+  std::unique_ptr<DirectoryServer> server_;
+  std::unique_ptr<TestProgram> program_;
+};
+
+void DirectoryWindowTest::init() {
+  home_ = std::make_unique<TestHome>();
+  desktop_ = std::make_unique<StubDesktop>();
+  server_ = std::make_unique<DirectoryServer>();
+  SetDirectoryServerForTesting("127.0.0.1", server_->Port());
+  program_ = std::make_unique<TestProgram>(*home_);
+}
+
+void DirectoryWindowTest::cleanup() {
+  program_.reset();
+  ResetDirectoryServer();
+  server_.reset();
+  desktop_.reset();
+  home_.reset();
+}
+
+TShoutCastFRM& DirectoryWindowTest::Open() {
+  TMainFRM& main = program_->Main();
+  QTest::mouseClick(main.ShoutcastBtn, Qt::LeftButton);
+  TShoutCastFRM* window = ShoutCastFRM;
+  if (!window || !window->WebBrowser1()) qFatal("the directory window has no browser");
+  return *window;
+}
+
+void DirectoryWindowTest::ShowFrontPage(TShoutCastFRM& window) {
+  QTest::mouseClick(window.DownloadBtn, Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(PageText(window).contains("Radio One"), 15000);
+}
+
+void DirectoryWindowTest::WelcomePageOnFirstShowingAndNothingFetched() {
+  TShoutCastFRM* window = ShoutCastFRM;
+  QVERIFY(window);
+  // The window exists from start-up, but its browser only once it is shown.
+  QVERIFY(!window->WebBrowser1());
+  QVERIFY(!View(*window));
+  Open();
+  QVERIFY(View(*window));
+  QTRY_VERIFY_WITH_TIMEOUT(PageText(*window).contains(QString::fromStdString(Lang.BrowserWelcome.Get())), 15000);
+  QVERIFY(server_->Http().Requests().empty());
+}
+
+void DirectoryWindowTest::LinksOfTheFrontPage() {
+  TShoutCastFRM& window = Open();
+  ShowFrontPage(window);
+  QCOMPARE(RequestLines(*server_), QStringList{"GET / HTTP/1.0"});
+
+  // A tune-in link fills the address box and starts nothing.
+  RunScript(window, "document.querySelector('a[href*=\"rn=1001\"]').click()");
+  QTRY_COMPARE_WITH_TIMEOUT(program_->Main().AddressCB->currentText(),
+                            QString("sbin/shoutcast-playlist.pls?rn=1001&file=filename.pls"), 5000);
+  QVERIFY(!RecorderBusy());
+  QCOMPARE(RequestLines(*server_).size(), 1);
+
+  // A genre link fetches the next page.
+  RunScript(window, "document.querySelector('a[href^=\"index.phtml\"]').click()");
+  QTRY_COMPARE_WITH_TIMEOUT(RequestLines(*server_).size(), 2, 5000);
+  QCOMPARE(RequestLines(*server_).last(), QString("GET /index.phtml?sgenre=Jazz&startat=25 HTTP/1.0"));
+  QTRY_VERIFY_WITH_TIMEOUT(PageText(window).contains("404"), 15000);
+
+  // The search form's button navigates to the search.
+  ShowFrontPage(window);
+  RunScript(window,
+            "var s = document.querySelector('input[name=\"s\"]'); s.value = 'jazz';"
+            "document.querySelector('input[value=\"Go!\"][onclick]').click()");
+  QTRY_VERIFY_WITH_TIMEOUT(RequestLines(*server_).last() == "GET /index.phtml?s=jazz HTTP/1.0", 5000);
+
+  // ".PLS" is no tune-in link; "_blank" links leave the program, and
+  // javascript: or file: links go nowhere.
+  const int before = RequestLines(*server_).size();
+  window.WB_LoadHTML(
+      "<html><body><a id=upper href=\"list.PLS\">upper</a>"
+      "<a id=web target=\"_blank\" href=\"https://www.example.org/station\">web</a>"
+      "<a id=script target=\"_blank\" href=\"javascript:alert(1)\">script</a>"
+      "<a id=file target=\"_blank\" href=\"file:///etc/passwd\">file</a></body></html>");
+  QTRY_VERIFY_WITH_TIMEOUT(PageText(window).contains("upper"), 10000);
+  RunScript(window, "document.getElementById('web').click()");
+  QTRY_COMPARE_WITH_TIMEOUT(desktop_->opened.size(), size_t(1), 5000);
+  QCOMPARE(desktop_->opened[0], QUrl("https://www.example.org/station"));
+  RunScript(window, "document.getElementById('script').click(); document.getElementById('file').click()");
+  QTest::qWait(500);
+  QCOMPARE(desktop_->opened.size(), size_t(1));
+  RunScript(window, "document.getElementById('upper').click()");
+  QTRY_COMPARE_WITH_TIMEOUT(RequestLines(*server_).size(), before + 1, 5000);
+  QCOMPARE(RequestLines(*server_).last(), QString("GET /list.PLS HTTP/1.0"));
+}
+
+void DirectoryWindowTest::RefreshAlwaysBringsTheFrontPage() {
+  TShoutCastFRM& window = Open();
+  DirectoryDownload.Path = "index.phtml?sgenre=Jazz";
+  ShowFrontPage(window);
+  QCOMPARE(RequestLines(*server_).last(), QString("GET / HTTP/1.0"));
+}
+
+void DirectoryWindowTest::TimeOutPageStaysWhenTheStalledTransferEndsLater() {
+  TShoutCastFRM& window = Open();
+  RunScript(window, "0");
+  DirectoryDownload.Path = "stall";
+  StartDownload();
+  QVERIFY(window.TimeOutTimer->isActive());
+  QCOMPARE(window.TimeOutTimer->interval(), 15000);
+  // The time-out's moment comes sooner in the test.
+  window.TimeOutTimer->start(300);
+  const QString timeOut = QString::fromStdString(Lang.BrowserReadTimeOut.Get());
+  QTRY_VERIFY_WITH_TIMEOUT(PageText(window).contains(timeOut), 10000);
+  // The stalled transfer ends (the server closes) and shows nothing.
+  QVERIFY(WaitForEngineIdle());
+  QTest::qWait(300);
+  QVERIFY(PageText(window).contains(timeOut));
+}
+
+void DirectoryWindowTest::AutomaticRefreshOnlyWithAPeriod() {
+  TShoutCastFRM& window = Open();
+  // 0 minutes never refreshes.
+  QVERIFY(!window.AutoRefresh->isActive());
+  QTest::qWait(300);
+  QVERIFY(server_->Http().Requests().empty());
+  // A period (shortened for the test) fetches the front page on its own.
+  Settings.BrowserRefresh = 200;
+  program_->Main().ApplySettings();
+  QVERIFY(window.AutoRefresh->isActive());
+  QTRY_VERIFY_WITH_TIMEOUT(!server_->Http().Requests().empty(), 5000);
+  QCOMPARE(RequestLines(*server_).first(), QString("GET / HTTP/1.0"));
+  Settings.BrowserRefresh = 0;
+  window.AutoRefresh->stop();
+}
+
+QTEST_MAIN(DirectoryWindowTest)
+#include "directory_window_test.moc"
