@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileInfo>
 #include <QLibrary>
 
@@ -103,7 +105,11 @@ void TShoutCastFRM::resizeEvent(QResizeEvent* event) {
 
 void TShoutCastFRM::showEvent(QShowEvent* event) {
   SkinnedWindow::showEvent(event);
-  if (!browserTried_) CreateBrowser();
+  if (browserTried_) return;
+  // The first showing: centred on the desktop, and the browser made.
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+  CreateBrowser();
 }
 
 void TShoutCastFRM::CreateBrowser() {

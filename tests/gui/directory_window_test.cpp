@@ -4,6 +4,10 @@
 // first showing.
 
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+
+#include "BrowserInputFilter.h"
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,10 +16,13 @@
 
 #include "DirectoryServer.h"
 #include "GuiFixture.h"
+#include "Program.h"
+#include "discovery/DirectoryNavigation.h"
 #include "actions/RecorderActions.h"
 #include "config/Lang.h"
 #include "config/Settings.h"
 #include "discovery/DirectoryServer.h"
+#include "discovery/DirectoryTemplates.h"
 #include "discovery/DirectoryTransfer.h"
 
 namespace {
@@ -58,6 +65,9 @@ class DirectoryWindowTest : public QObject {
   void RefreshAlwaysBringsTheFrontPage();
   void TimeOutPageStaysWhenTheStalledTransferEndsLater();
   void AutomaticRefreshOnlyWithAPeriod();
+  void APageFetchedBeforeTheFirstShowingWaitsForIt();
+  void TheBrowsersInputFilterDropsOnlyItsKeysAndTheRightButton();
+  void APageAboveTheTextLimitStillShowsAndItsLinksWork();
 
  private:
   // Opens the window from the main window, as the user does.
@@ -108,7 +118,8 @@ void DirectoryWindowTest::WelcomePageOnFirstShowingAndNothingFetched() {
   QVERIFY(!View(*window));
   Open();
   QVERIFY(View(*window));
-  QTRY_VERIFY_WITH_TIMEOUT(PageText(*window).contains(QString::fromStdString(Lang.BrowserWelcome.Get())), 15000);
+  QCOMPARE(window->CurrentPage(), DirectoryWelcomePage());
+  QTRY_VERIFY_WITH_TIMEOUT(PageText(*window).contains("Welcome to the ShoutCast station directory!"), 15000);
   QVERIFY(server_->Http().Requests().empty());
 }
 
@@ -173,12 +184,14 @@ void DirectoryWindowTest::TimeOutPageStaysWhenTheStalledTransferEndsLater() {
   QCOMPARE(window.TimeOutTimer->interval(), 15000);
   // The time-out's moment comes sooner in the test.
   window.TimeOutTimer->start(300);
-  const QString timeOut = QString::fromStdString(Lang.BrowserReadTimeOut.Get());
+  const QString timeOut = "did not answer in time";
   QTRY_VERIFY_WITH_TIMEOUT(PageText(window).contains(timeOut), 10000);
+  QCOMPARE(window.CurrentPage(), DirectoryTimeOutPage());
   // The stalled transfer ends (the server closes) and shows nothing.
   QVERIFY(WaitForEngineIdle());
   QTest::qWait(300);
   QVERIFY(PageText(window).contains(timeOut));
+  QCOMPARE(window.CurrentPage(), DirectoryTimeOutPage());
 }
 
 void DirectoryWindowTest::AutomaticRefreshOnlyWithAPeriod() {
@@ -195,6 +208,73 @@ void DirectoryWindowTest::AutomaticRefreshOnlyWithAPeriod() {
   QCOMPARE(RequestLines(*server_).first(), QString("GET / HTTP/1.0"));
   Settings.BrowserRefresh = 0;
   window.AutoRefresh->stop();
+}
+
+void DirectoryWindowTest::APageFetchedBeforeTheFirstShowingWaitsForIt() {
+  TShoutCastFRM* window = ShoutCastFRM;
+  DirectoryRefresh();
+  QVERIFY(WaitForEngineIdle());
+  QVERIFY(!window->WebBrowser1());
+  QVERIFY(window->CurrentPage().find("Radio One") != std::string::npos);
+  Open();
+  QTRY_VERIFY_WITH_TIMEOUT(PageText(*window).contains("Radio One"), 15000);
+}
+
+// A widget that counts what reaches it.
+class InputCounter : public QWidget {
+ public:
+  int keys = 0, presses = 0, menus = 0;
+
+ protected:
+  // The modifier keys that QTest presses around a key do not count.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() != Qt::Key_Control && event->key() != Qt::Key_Shift) ++keys;
+  }
+  void mousePressEvent(QMouseEvent*) override { ++presses; }
+  void contextMenuEvent(QContextMenuEvent*) override { ++menus; }
+};
+
+void DirectoryWindowTest::TheBrowsersInputFilterDropsOnlyItsKeysAndTheRightButton() {
+  InputCounter widget;
+  BrowserInputFilter filter;
+  widget.installEventFilter(&filter);
+  widget.show();
+  QTest::keyClick(&widget, Qt::Key_F1);
+  QTest::keyClick(&widget, Qt::Key_N, Qt::ControlModifier);
+  QTest::mouseClick(&widget, Qt::RightButton);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(1, 1), widget.mapToGlobal(QPoint(1, 1)));
+  QCoreApplication::sendEvent(&widget, &menu);
+  QCOMPARE(widget.keys, 0);
+  QCOMPARE(widget.presses, 0);
+  QCOMPARE(widget.menus, 0);
+  QTest::keyClick(&widget, Qt::Key_C, Qt::ControlModifier);
+  QTest::keyClick(&widget, Qt::Key_N);
+  QTest::mouseClick(&widget, Qt::LeftButton);
+  QCOMPARE(widget.keys, 2);
+  QCOMPARE(widget.presses, 1);
+  // The browser of the window carries it, and the address box does not.
+  TShoutCastFRM& window = Open();
+  QWidget* view = View(window);
+  QCOMPARE(view->contextMenuPolicy(), Qt::NoContextMenu);
+  QLineEdit* address = program_->Main().AddressCB->lineEdit();
+  address->setText("radio");
+  address->selectAll();
+  QTest::keyClick(address, Qt::Key_C, Qt::ControlModifier);
+  address->clear();
+  QTest::keyClick(address, Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(address->text(), QString("radio"));
+}
+
+void DirectoryWindowTest::APageAboveTheTextLimitStillShowsAndItsLinksWork() {
+  TShoutCastFRM& window = Open();
+  std::string page = "<html><body><a id=next href=\"index.phtml?sgenre=Big\">next</a><p>";
+  while (page.size() < 3 * 1024 * 1024) page += "A long list of stations. ";
+  page += "</p><p>END-OF-PAGE</p></body></html>";
+  window.WB_LoadHTML(page);
+  QTRY_VERIFY_WITH_TIMEOUT(PageText(window).contains("END-OF-PAGE"), 20000);
+  RunScript(window, "document.getElementById('next').click()");
+  QTRY_COMPARE_WITH_TIMEOUT(RequestLines(*server_).size(), 1, 5000);
+  QCOMPARE(RequestLines(*server_).first(), QString("GET /index.phtml?sgenre=Big HTTP/1.0"));
 }
 
 QTEST_MAIN(DirectoryWindowTest)

@@ -15,6 +15,7 @@
 #include <QWebEngineView>
 #include <memory>
 
+#include "BrowserInputFilter.h"
 #include "DirectoryBrowser.h"
 
 namespace {
@@ -76,29 +77,6 @@ class Page : public QWebEnginePage {
   DirectoryBrowserHost* host_;
 };
 
-// Inside the browser Ctrl+N, F1, the right button and the context menu do nothing.
-class InputFilter : public QObject {
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::KeyPress:
-      case QEvent::ShortcutOverride: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_F1) return true;
-        if (key->key() == Qt::Key_N && (key->modifiers() & Qt::ControlModifier)) return true;
-        return false;
-      }
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonDblClick:
-        return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
-      case QEvent::ContextMenu:
-        return true;
-      default:
-        return false;
-    }
-  }
-};
-
 class WebBrowser : public DirectoryBrowser {
  public:
   WebBrowser(QWidget* parent, DirectoryBrowserHost* host) {
@@ -157,7 +135,7 @@ class WebBrowser : public DirectoryBrowser {
   QWebEngineProfile* profile_;
   QWebEngineView* view_;
   Page* page_;
-  InputFilter filter_;
+  BrowserInputFilter filter_;
   QWidget* watched_ = nullptr;
   std::unique_ptr<QTemporaryFile> file_;
 };
