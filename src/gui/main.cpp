@@ -2,7 +2,6 @@
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
-#include <QScreen>
 #include <memory>
 #include <optional>
 
@@ -13,15 +12,15 @@
 #include "ShoutCastForm.h"
 #include "SongListForm.h"
 #include "actions/RecorderActions.h"
+#include "config/Version.h"
 #include "DemoStation.h"
 #include "IcyServer.h"
 
 int main(int argc, char** argv) {
-  // The directory window's browser, loaded later, shares its contexts; the
-  // attribute must be set before the application object exists.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   Application application(argc, argv);
-  QGuiApplication::setApplicationDisplayName("Airwavebottler 0.7");
+  // The title of the program's message boxes, and the name the desktop shows;
+  // window titles that end with it are shown as they are.
+  QGuiApplication::setApplicationDisplayName(QString::fromStdString("Airwavebottler " + ProgramVersion()));
   QCoreApplication::setApplicationName("airwavebottler");
 
   QCommandLineParser parser;
@@ -46,11 +45,10 @@ int main(int argc, char** argv) {
       demoStation = std::make_unique<station::IcyServer>(options);
       main.AddressCB->setEditText(QString("127.0.0.1:%1/").arg(demoStation->Port()));
     }
-    // Centred on the screen, where the window system lets a program place it.
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-      main.move(screen->availableGeometry().center() - main.rect().center());
+    // Only the main window shows; it has placed itself and fades in.
     main.show();
     main.raise();
+    main.activateWindow();
     exitCode = application.exec();
     // Whichever way the loop ended, no worker outlives the windows.
     ShutdownEngine();

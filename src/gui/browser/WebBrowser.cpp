@@ -4,6 +4,8 @@
 // to the window's rules first.
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QOpenGLContext>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -18,12 +20,14 @@
 #include "BrowserInputFilter.h"
 #include "DirectoryBrowser.h"
 
+// Qt's own setter of the context that all of its contexts share (exported by
+// Qt GUI; the application object calls it at start-up when asked to share).
+void qt_gl_set_global_share_context(QOpenGLContext* context);
+
 namespace {
 
 // Qt WebEngine refuses pages above 2 MB as HTML text (it makes a data: address of them).
 constexpr qsizetype kHtmlTextLimit = 2 * 1024 * 1024 - 4096;
-
-class Page;
 
 // A page for a link aimed at a new window ("_blank"): it learns the address
 // and is dropped without loading anything.
@@ -143,5 +147,12 @@ class WebBrowser : public DirectoryBrowser {
 }  // namespace
 
 extern "C" Q_DECL_EXPORT DirectoryBrowser* CreateDirectoryBrowser(QWidget* parent, DirectoryBrowserHost* host) {
+  // The program starts without OpenGL, which would cost the idle program some
+  // 50 MB; the browser, loaded late, makes the shared context it needs now.
+  if (!QOpenGLContext::globalShareContext()) {
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    if (context->create()) qt_gl_set_global_share_context(context);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  }
   return new WebBrowser(parent, host);
 }
