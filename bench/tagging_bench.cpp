@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +55,10 @@ void MakeSong(const std::string& path, size_t bytes) {
   ::close(fd);
   TID3v1Tag tag = EmptyID3v1Tag();
   SetID3v1Field(tag.Title, 29, "Benchmark");
-  if (!WriteID3v1Tag(path, tag)) Fail("ID3v1 tag");
+  if (int error = WriteID3v1Tag(path, tag)) {
+    errno = error;
+    Fail("ID3v1 tag");
+  }
 }
 
 // What cp does on Linux: the kernel copies the bytes.

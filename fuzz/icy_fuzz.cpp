@@ -3,12 +3,19 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/Handshake.h"
 #include "engine/IcyDemuxer.h"
 #include "text/TextUtil.h"
+
+namespace {
+
+bool IsClean(std::string_view text) { return ControlsToSpaces(text) == text; }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
@@ -24,7 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       HeaderLine line = ParseHeaderLine(stream.substr(start, end - start));
       if (line.streamName && !IsValidUtf8(*line.streamName)) std::abort();
-    } catch (const HeaderError&) {
+      // No value carries a control character of the server's.
+      for (const std::optional<std::string>* value :
+           {&line.description, &line.bitrateFromAudioInfo, &line.serverInfo, &line.streamName, &line.genre,
+            &line.location, &line.contentType, &line.bitrate}) {
+        if (*value && !IsClean(**value)) std::abort();
+      }
+      if (line.bitrateFromAudioInfo && line.bitrateFromAudioInfo->size() > 12) std::abort();
+      if (line.contentType) ExtensionOfContentType(*line.contentType);
+    } catch (const HeaderError& error) {
+      if (!IsClean(error.what())) std::abort();
     }
     start = end + 1;
   }
@@ -48,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rebuilt.append(demuxer.Bytes());
         if (demuxer.Bytes().size() != demuxer.MetaLengthByte() * 16u) std::abort();
         std::string title = TitleFromMetadata(demuxer.Bytes());
-        if (!IsValidUtf8(title)) std::abort();
+        if (!IsValidUtf8(title) || !IsClean(title)) std::abort();
       }
       if (demuxer.BlockFill() > blockSize) std::abort();
     }

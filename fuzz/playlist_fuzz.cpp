@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "discovery/PlaylistResolver.h"
 
@@ -13,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto kind = static_cast<PlaylistKind>(data[0] % 3);
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  for (const std::string& address : ParsePlaylistBody(kind, text)) {
+  const std::vector<std::string> addresses = ParsePlaylistBody(kind, text);
+  if (addresses.size() > kMaxPlaylistAddresses) __builtin_trap();
+  for (const std::string& address : addresses) {
     // Addresses are never empty and never span lines.
     if (address.empty() || address.find('\n') != std::string::npos) __builtin_trap();
   }

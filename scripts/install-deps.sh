@@ -4,13 +4,13 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config libssl-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libfuzzer-14-dev libclang-rt-14-dev
-  icecast2 ffmpeg curl python3 python3-mutagen cuetools mpv time
+  icecast2 mpd ffmpeg curl python3 python3-mutagen cuetools mpv time
 )
 if [ "${1:-}" = "--runtime-only" ]; then
-  packages=(cmake ninja-build g++)
+  packages=(cmake ninja-build g++ libssl-dev)
 fi
 
 missing=()

@@ -13,8 +13,9 @@ Commands:
                    address of a .pls, .m3u or .xspf playlist, which is resolved
                    first; the last stream address found is recorded).
   demo             Start the built-in demo station on 127.0.0.1 and record it
-                   into ./recordings, split into tagged songs with a song list
-                   and a playlist.
+                   into ./recordings, split into tagged songs with an HTML song
+                   list and a PLS playlist. Options change that as they would
+                   for record: demo --cue records one file with a CUE sheet.
   resolve ADDRESS  Print the stream addresses that a playlist yields.
   settings         Print the effective settings (settings file and options).
   languages        List the installed languages.
@@ -23,13 +24,14 @@ Options (they override the settings file for this run only; the settings
 file is never written):
   --dest DIR             Save folder (default: the current folder; demo:
                          ./recordings).
-  --split                One file per announced song.
+  --split                One file per announced song (turns off a CUE sheet that
+                         the settings file asks for).
   --new-folder           With --split: put the recording into a folder of its own.
   --folder-from-stream   Name that folder after the station (default: date and time).
   --delete-incomplete    With --split: delete the file recorded before the first title.
   --tags                 Tag finished song files (ID3v1 and ID3v2.3).
   --cue                  Record into one file and write a CUE sheet beside it
-                         (turns --split off).
+                         (turns --split and splitting from the settings file off).
   --songlist html|text   Write a song list when the recording ends.
   --playlist pls|m3u     Write a playlist when the recording ends.
   --folder-icon          Give a new recording folder the program's icon and an
@@ -40,8 +42,15 @@ file is never written):
                          also taken from AIRWAVEBOTTLER_HOME.
   --help                 Show this help.
 
+Output: on a terminal, one status line (state, current title, time, bytes
+recorded, rate, songs) is rewritten in place and each finished song is printed
+above it. Piped or redirected, each status text of the recorder is one line.
+Control characters in texts from the network are printed as spaces.
+
 SIGINT (Ctrl-C) and SIGTERM stop the recording: the connection is closed, the
 recording is finished (song list, playlist, CUE sheet) and the program exits.
+They also end a playlist's download, and a standard output whose reader has
+gone stops the recording in the same way.
 
 Exit status: 0 when the recording ended by a stop or by --for, 1 when it ended
 for another reason (printed last), 2 for bad usage.

@@ -4,38 +4,46 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CliOptions.h"
-#include "actions/RecorderActions.h"
-#include "discovery/PlaylistResolver.h"
+#include "CliOutput.h"
 #include "CliStartup.h"
-#include "text/Format.h"
-#include "config/Lang.h"
-#include "frontend/LoopFrontEnd.h"
+#include "actions/RecorderActions.h"
 #include "config/Settings.h"
+#include "discovery/PlaylistResolver.h"
 #include "engine/StreamClient.h"
 #include "engine/StreamThread.h"
+#include "frontend/LoopFrontEnd.h"
 #include "text/TextUtil.h"
-#include "frontend/Console.h"
-#include "engine/StreamAddress.h"
 
 namespace {
 
-// The front end of the headless recorder: console texts become lines on
-// standard output, the address box is one string.
+using SteadyClock = std::chrono::steady_clock;
+
+// How often the status line is refreshed while a recording runs on a terminal.
+constexpr std::chrono::milliseconds kStatusTick{500};
+// --for beyond this many seconds (about 30 years) is as good as no end.
+constexpr double kLongestRun = 1e9;
+
+// The front end of the headless recorder: console texts go to the output,
+// the address box is one string.
 class CliFrontEnd : public LoopFrontEnd {
  public:
+  explicit CliFrontEnd(bool terminal) : output(terminal) {}
+
+  CliOutput output;
   std::string address;
   std::vector<std::string> addedAddresses;
   std::atomic<bool> stopRequested{false};
@@ -43,12 +51,14 @@ class CliFrontEnd : public LoopFrontEnd {
   int recordingsStarted = 0;
   // `resolve` collects the addresses and starts nothing.
   bool resolveOnly = false;
-  std::string lastLine;
+  // The last console text as the engine gave it.
+  std::string lastText;
+  std::string startFailure;
 
   void ShowConsoleMessage(const std::string& message) override {
-    if (message == lastLine) return;
-    lastLine = message;
-    std::cout << message << std::endl;
+    if (message == lastText) return;
+    lastText = message;
+    output.ConsoleText(message);
   }
   void SetAddressText(const std::string& text) override { address = text; }
   void AddAddress(const std::string& text) override {
@@ -59,7 +69,7 @@ class CliFrontEnd : public LoopFrontEnd {
   void PressStart() override {
     if (!resolveOnly) Start();
   }
-  void ShowMessageBox(const std::string& text) override { std::cerr << text << std::endl; }
+  void ShowMessageBox(const std::string& text) override { output.ErrorLine(text); }
 
   // The start action; false with a reason when the address cannot be recorded.
   bool Start() {
@@ -74,71 +84,52 @@ class CliFrontEnd : public LoopFrontEnd {
         return true;
     }
   }
-  std::string startFailure;
+
+  // A signal, or a reader of standard output that has gone.
+  bool StopWanted() const { return stopRequested || output.Failed(); }
 };
 
-CliFrontEnd* frontEnd = nullptr;
+// The front end for the signal thread; cleared before the front end goes.
+std::mutex frontEndMutex;
+CliFrontEnd* signalTarget = nullptr;
 
 // SIGINT and SIGTERM are waited for on a thread of their own, which hands the
-// stop to the main loop.
+// stop to the main loop. A posted task (not a bare wake-up) makes sure the
+// loop sees it even when it is just about to wait.
 void WatchSignals(sigset_t signals) {
   while (true) {
     int received = 0;
     if (sigwait(&signals, &received) != 0) continue;
-    frontEnd->stopRequested = true;
-    frontEnd->Wake();
+    std::lock_guard lock(frontEndMutex);
+    if (!signalTarget) continue;
+    signalTarget->stopRequested = true;
+    signalTarget->Post([] {});
   }
 }
 
 // Runs the main loop until the recorder is idle; a signal or the deadline
-// applies the stop action once.
-void RunUntilIdle(CliFrontEnd& cli, std::optional<std::chrono::steady_clock::time_point> deadline) {
-  using Clock = std::chrono::steady_clock;
+// applies the stop action once. On a terminal the status line is refreshed
+// on a timer while a recording runs; otherwise the loop only wakes for the
+// engine's requests, a signal or the deadline.
+void RunUntilIdle(CliFrontEnd& cli, std::optional<SteadyClock::time_point> deadline) {
   auto stopDue = [&] {
-    return !cli.stopApplied && (cli.stopRequested || (deadline && Clock::now() >= *deadline));
+    return !cli.stopApplied && (cli.StopWanted() || (deadline && SteadyClock::now() >= *deadline));
   };
   while (RecorderBusy()) {
     auto limit = std::chrono::milliseconds(60000);
     if (deadline && !cli.stopApplied)
-      limit = std::max(std::chrono::milliseconds(1),
-                       std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()));
-    cli.RunUntil([&] { return !RecorderBusy() || stopDue(); }, limit);
+      limit = std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - SteadyClock::now()),
+                         std::chrono::milliseconds(1), limit);
+    const bool ticking = cli.output.Terminal() && RecordingActive();
+    if (ticking) limit = std::min(limit, kStatusTick);
+    // A recording that starts or ends meanwhile changes whether the loop ticks.
+    auto tickingChanged = [&] { return cli.output.Terminal() && RecordingActive() != ticking; };
+    cli.RunUntil([&] { return !RecorderBusy() || stopDue() || tickingChanged(); }, limit);
     if (stopDue()) {
       cli.stopApplied = true;
       DisconnectClick();
     }
-  }
-}
-
-void ApplyOptions(const CliOptions& options) {
-  if (options.dest) Settings.DestinationFolder = *options.dest;
-  if (options.split) Settings.SplitFiles = true;
-  if (options.newFolder) Settings.NewFolder = true;
-  if (options.folderFromStream) Settings.FolderFromStreamName = true;
-  if (options.deleteIncomplete) Settings.DeleteIncomplete = true;
-  if (options.tags) Settings.WriteID3Tag = true;
-  if (options.cue) {
-    Settings.CreateCUE = true;
-    Settings.SplitFiles = false;
-  }
-  if (options.songlist) {
-    Settings.CreateSonglist = true;
-    Settings.SonglistHTML = *options.songlist == "html";
-  }
-  if (options.playlist) {
-    Settings.CreatePlaylist = true;
-    Settings.PlaylistPLS = *options.playlist == "pls";
-  }
-  if (options.winamp) Settings.WinampEmulation = true;
-  if (options.folderIcon) Settings.UseFolderIcon = true;
-  // The one-file recording with a CUE sheet excludes splitting and its folder.
-  if (Settings.SplitFiles && Settings.CreateCUE)
-    Settings.SplitFiles = false;
-  else if (Settings.CreateCUE && Settings.NewFolder)
-    Settings.NewFolder = false;
-  if (Trim(Settings.DestinationFolder.Get()).empty()) {
-    char buffer[4096];
-    Settings.DestinationFolder = getcwd(buffer, sizeof buffer) ? buffer : ".";
+    cli.output.Refresh();
   }
 }
 
@@ -147,32 +138,33 @@ int Record(CliFrontEnd& cli, const CliOptions& options) {
   std::string dest = Settings.DestinationFolder;
   struct stat info;
   if (::stat(dest.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    std::cerr << "airwavebottler-cli: the save folder \"" << dest << "\" does not exist" << std::endl;
+    cli.output.ErrorLine("airwavebottler-cli: the save folder \"" + dest + "\" does not exist");
     return 2;
   }
   cli.address = options.address;
   if (!cli.Start()) {
-    std::cout << cli.startFailure << std::endl;
+    cli.output.Line(cli.startFailure);
     return 1;
   }
-  std::optional<std::chrono::steady_clock::time_point> deadline;
-  if (options.forSeconds)
-    deadline = std::chrono::steady_clock::now() +
-               std::chrono::milliseconds(static_cast<int64_t>(*options.forSeconds * 1000));
+  std::optional<SteadyClock::time_point> deadline;
+  if (options.forSeconds && *options.forSeconds < kLongestRun)
+    deadline = SteadyClock::now() + std::chrono::milliseconds(static_cast<int64_t>(*options.forSeconds * 1000));
   RunUntilIdle(cli, deadline);
+  cli.output.Finish();
   if (cli.stopApplied) return 0;
   if (!cli.startFailure.empty()) {
-    std::cout << cli.startFailure << std::endl;
+    cli.output.Line(cli.startFailure);
     return 1;
   }
   if (cli.recordingsStarted == 0) {
-    std::cout << "No stream address was found in the playlist." << std::endl;
+    cli.output.Line("No stream address was found in the playlist.");
     return 1;
   }
   std::string reason = StreamClient.StopReason;
   if (!reason.empty()) {
-    // The reason is the last text shown already.
-    if (cli.lastLine != reason) std::cout << reason << std::endl;
+    // The engine shows the reason as its last text; it is printed here only
+    // when something else came after it.
+    if (cli.lastText != reason) cli.output.Line(reason);
     return 1;
   }
   return 0;
@@ -182,8 +174,42 @@ int Resolve(CliFrontEnd& cli, const std::string& address) {
   cli.resolveOnly = true;
   if (!StartPlaylistResolver(Trim(ReplaceAll(address, "http://", "")))) return 1;
   RunUntilIdle(cli, std::nullopt);
-  for (const std::string& found : cli.addedAddresses) std::cout << found << std::endl;
+  if (cli.stopApplied) return 0;
+  for (const std::string& found : cli.addedAddresses) cli.output.Line(found);
   return cli.addedAddresses.empty() ? 1 : 0;
+}
+
+// Everything after the command line, with the front end installed.
+int Run(CliFrontEnd& cli, const CliOptions& options) {
+  try {
+    LoadProgramState(options.home);
+  } catch (const std::exception& error) {
+    cli.output.ErrorLine(std::string("airwavebottler-cli: ") + error.what());
+    return 2;
+  }
+  if (options.command == "demo") ApplyDemoSettings(options);
+  ApplyOptions(options);
+
+  if (options.command == "settings") {
+    for (const std::string& line : Explode("\n", EffectiveSettingsText()))
+      if (!line.empty()) cli.output.Line(line);
+    return 0;
+  }
+  if (options.command == "languages") {
+    for (const std::string& line : Explode("\n", InstalledLanguagesText()))
+      if (!line.empty()) cli.output.Line(line);
+    return 0;
+  }
+  if (options.command == "resolve") return Resolve(cli, options.address);
+  if (options.command == "demo") {
+    std::unique_ptr<station::IcyServer> server = StartDemoStation(options);
+    cli.output.Line("Demo station on 127.0.0.1:" + std::to_string(server->Port()) + ", recording into " +
+                    Settings.DestinationFolder.Get());
+    CliOptions demo = options;
+    demo.address = "127.0.0.1:" + std::to_string(server->Port()) + "/";
+    return Record(cli, demo);
+  }
+  return Record(cli, options);
 }
 
 }  // namespace
@@ -201,39 +227,46 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Blocked in every thread: SIGINT and SIGTERM are taken by the signal
+  // thread, and a write to a closed pipe fails (EPIPE) instead of killing
+  // the program before the recording is finished.
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  sigset_t blocked = signals;
+  sigaddset(&blocked, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
 
-  CliFrontEnd cli;
+  CliFrontEnd cli(CliOutput::StandardOutputIsTerminal());
   cli.SetPolling(std::nullopt);
-  frontEnd = &cli;
   SetFrontEnd(&cli);
-  std::thread(WatchSignals, signals).detach();
+  struct SignalTarget {
+    explicit SignalTarget(CliFrontEnd* target) {
+      std::lock_guard lock(frontEndMutex);
+      signalTarget = target;
+    }
+    ~SignalTarget() {
+      std::lock_guard lock(frontEndMutex);
+      signalTarget = nullptr;
+    }
+  } signalTarget(&cli);
+  // Every worker ends before the front end goes, whichever way main leaves.
+  struct Shutdown {
+    ~Shutdown() {
+      try {
+        ShutdownEngine();
+      } catch (const std::exception& error) {
+        std::cerr << "airwavebottler-cli: " << error.what() << std::endl;
+      }
+    }
+  } shutdown;
 
   try {
-    LoadProgramState(options.home);
+    std::thread(WatchSignals, signals).detach();
+    return Run(cli, options);
   } catch (const std::exception& error) {
-    std::cerr << "airwavebottler-cli: " << error.what() << std::endl;
-    return 2;
+    cli.output.ErrorLine(std::string("airwavebottler-cli: ") + error.what());
+    return 1;
   }
-  ApplyOptions(options);
-
-  if (options.command == "settings") {
-    std::cout << EffectiveSettingsText();
-    return 0;
-  }
-  if (options.command == "languages") {
-    std::cout << InstalledLanguagesText();
-    return 0;
-  }
-  // Every worker ends before the front end goes, whichever way main returns.
-  struct Shutdown {
-    ~Shutdown() { ShutdownEngine(); }
-  } shutdown;
-  if (options.command == "resolve") return Resolve(cli, options.address);
-  if (options.command == "demo") return RunDemo(options, [&](const CliOptions& demo) { return Record(cli, demo); });
-  return Record(cli, options);
 }

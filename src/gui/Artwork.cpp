@@ -11,10 +11,10 @@ static void RegisterArtwork() { Q_INIT_RESOURCE(gui); }
 
 namespace {
 
-QByteArray ProgramSvg() {
+QByteArray ArtworkSvg(const char* name) {
   static const bool registered = (RegisterArtwork(), true);
   (void)registered;
-  QFile file(":/art/airwavebottler.svg");
+  QFile file(QString(":/art/") + name);
   file.open(QIODevice::ReadOnly);
   return file.readAll();
 }
@@ -41,11 +41,11 @@ class SvgIconEngine : public QIconEngine {
   QByteArray svg_;
 };
 
-// The program icon with its tile and waves in other colours.
-QIcon Variant(const char* tileTop, const char* tileBottom, const char* waves) {
-  QByteArray svg = ProgramSvg();
-  svg.replace("#8FACC1", tileTop);
-  svg.replace("#50708E", tileBottom);
+// The tray's bottle with its glass, outline and waves in the given colours.
+QIcon TrayVariant(const char* glass, const char* outline, const char* waves) {
+  QByteArray svg = ArtworkSvg("airwavebottler-tray.svg");
+  svg.replace("#5E82A6", glass);
+  svg.replace("#17222D", outline);
   svg.replace("#FF5A36", waves);
   return QIcon(new SvgIconEngine(svg));
 }
@@ -53,16 +53,17 @@ QIcon Variant(const char* tileTop, const char* tileBottom, const char* waves) {
 }  // namespace
 
 QIcon ProgramIcon() {
-  static const QIcon icon(new SvgIconEngine(ProgramSvg()));
+  static const QIcon icon(new SvgIconEngine(ArtworkSvg("airwavebottler.svg")));
   return icon;
 }
 
 const QList<QIcon>& TrayIcons() {
+  // Bold shapes that read at tray sizes on light and dark panels alike.
   static const QList<QIcon> icons = {
-      ProgramIcon(),
-      Variant("#9FD08F", "#4F8A3E", "#FFE14D"),  // green
-      Variant("#F2B97A", "#B8642A", "#FFFFFF"),  // amber
-      Variant("#C9C9C9", "#5F5F5F", "#FF5A36"),  // grey
+      TrayVariant("#5E82A6", "#17222D", "#FF5A36"),  // the program's blue glass
+      TrayVariant("#2B3641", "#0B1117", "#FF7A4D"),  // dark glass, for light panels
+      TrayVariant("#F4F8FB", "#3D4B59", "#E04E2E"),  // white glass, for dark panels
+      TrayVariant("#E04E2E", "#5A1709", "#FFFFFF"),  // red: on air
   };
   return icons;
 }

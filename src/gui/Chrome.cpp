@@ -1,6 +1,9 @@
 #include "Chrome.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +19,15 @@ FlatButton::FlatButton(const QString& objectName, Kind kind, QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);
+}
+
+void FlatButton::keyPressEvent(QKeyEvent* event) {
+  // Enter presses the focused button, as Space does.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    click();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
 }
 
 void FlatButton::enterEvent(QEnterEvent* event) {
@@ -81,9 +93,37 @@ void FlatButton::paintEvent(QPaintEvent*) {
   }
 }
 
+namespace {
+
+// A skinned window is a frame to screen readers, as a framed one is (a plain
+// QWidget would be read as a filler), and its drag strip is its title bar,
+// named by the window's title rather than read as a blank label.
+class DragStripAccessible : public QAccessibleWidget {
+ public:
+  explicit DragStripAccessible(QWidget* strip) : QAccessibleWidget(strip, QAccessible::TitleBar) {}
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name) return widget()->window()->windowTitle();
+    return QAccessibleWidget::text(kind);
+  }
+};
+
+QAccessibleInterface* ChromeAccessible(const QString&, QObject* object) {
+  if (auto* window = qobject_cast<SkinnedWindow*>(object)) return new QAccessibleWidget(window, QAccessible::Window);
+  if (auto* strip = qobject_cast<DragStrip*>(object)) return new DragStripAccessible(strip);
+  return nullptr;
+}
+
+void InstallChromeAccessible() {
+  static const bool installed = (QAccessible::installFactory(ChromeAccessible), true);
+  (void)installed;
+}
+
+}  // namespace
+
 DragStrip::DragStrip(const QString& objectName, QWidget* parent) : QLabel(" ", parent) {
   setObjectName(objectName);
   setCursor(Qt::SizeAllCursor);
+  InstallChromeAccessible();
 }
 
 void DragStrip::mousePressEvent(QMouseEvent* event) {
@@ -173,6 +213,7 @@ QPoint WindowSnapper::Snapped(const QWidget* window, QPoint position) const {
 
 SkinnedWindow::SkinnedWindow(const QString& title, QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags | Qt::Window | Qt::FramelessWindowHint), title_(title) {
+  InstallChromeAccessible();
   look::Apply(this);
 }
 

@@ -20,6 +20,7 @@ class FlatButton : public QPushButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
@@ -30,7 +31,8 @@ class FlatButton : public QPushButton {
 
 // A strip across the top of a window: pressing a mouse button on it moves the
 // window, as if its title bar had been grabbed. Where the window system
-// refuses to move it, the strip moves the window itself.
+// refuses to move it, the strip moves the window itself. Screen readers read
+// it as the window's title.
 class DragStrip : public QLabel {
   Q_OBJECT
  public:

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStorageInfo>
+#include <QSystemTrayIcon>
 
 namespace {
 Desktop realDesktop;
@@ -30,6 +31,8 @@ std::optional<QString> Desktop::PickFolder(QWidget* parent, const QString& title
 void Desktop::ShowMessage(QWidget* parent, const QString& text) {
   QMessageBox::information(parent, QApplication::applicationDisplayName(), text);
 }
+
+bool Desktop::SystemTrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 Desktop& TheDesktop() { return replacement ? *replacement : realDesktop; }
 

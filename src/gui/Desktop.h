@@ -29,6 +29,8 @@ class Desktop {
   virtual std::optional<QString> PickFolder(QWidget* parent, const QString& title, const QString& start);
   // A modal message box with an OK button.
   virtual void ShowMessage(QWidget* parent, const QString& text);
+  // The desktop shows tray icons (many desktops and bare X servers do not).
+  virtual bool SystemTrayAvailable();
 };
 
 Desktop& TheDesktop();

@@ -20,12 +20,23 @@ QObject* Control(QWidget* window, std::string_view name) {
   return control;
 }
 
+QString AccessibleCaption(QString caption) {
+  caption.remove('&');
+  caption = caption.trimmed();
+  while (caption.endsWith(':')) caption.chop(1);
+  return caption.trimmed();
+}
+
 }  // namespace
 
 void WidgetLanguageWindow::SetCaption(std::string_view control, const std::string& text) {
   QObject* object = Control(window_, control);
   if (auto* label = qobject_cast<QLabel*>(object)) {
     label->setText(Text(text));
+    // A control that a label captions is named by it ("Address:" names the
+    // address box "Address").
+    if (QWidget* buddy = label->buddy(); buddy && buddy->focusPolicy() != Qt::NoFocus)
+      buddy->setAccessibleName(AccessibleCaption(Text(text)));
   } else if (auto* button = qobject_cast<QAbstractButton*>(object)) {
     button->setText(Text(text));
   } else if (auto* group = qobject_cast<QGroupBox*>(object)) {

@@ -1,6 +1,7 @@
 #pragma once
 // Applies a language section to a window by its controls' object names:
-// captions of labels, buttons, groups and menu entries; hints as tool tips
+// captions of labels, buttons, groups and menu entries (a label's caption
+// also names the control it labels, for screen readers); hints as tool tips
 // (and, for buttons that show no text, as their accessible names); the
 // window's title; the items of its page tree ("TreeView1").
 

@@ -40,6 +40,14 @@ namespace {
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 std::string Bytes(const QString& text) { return text.toStdString(); }
 
+// The window systems on which Qt makes a window translucent.
+bool WindowOpacitySupported() {
+  static const bool supported = QGuiApplication::platformName() == "xcb" ||
+                                QGuiApplication::platformName() == "windows" ||
+                                QGuiApplication::platformName() == "cocoa";
+  return supported;
+}
+
 // The longest tray hint the desktops show whole.
 constexpr size_t kTrayHintCharacters = 255;
 
@@ -74,6 +82,11 @@ void TMainFRM::BuildControls() {
   MinimizeBtn->setGeometry(373, 2, 17, 16);
   CloseBtn = new FlatButton("CloseBtn", FlatButton::Kind::Close, this);
   CloseBtn->setGeometry(392, 2, 17, 16);
+  // Until the language's hints arrive, the glyph buttons are named by these.
+  WidgetLanguageWindow built(this);
+  built.SetHint("AboutBtn", "About Airwavebottler");
+  built.SetHint("MinimizeBtn", "Minimize");
+  built.SetHint("CloseBtn", "Close");
 
   AddressLbl = new QLabel("Address:", this);
   AddressLbl->setObjectName("AddressLbl");
@@ -84,6 +97,7 @@ void TMainFRM::BuildControls() {
   AddressCB->setInsertPolicy(QComboBox::NoInsert);
   AddressCB->setGeometry(12, 43, 232, 24);
   AddressLbl->setBuddy(AddressCB);
+  AddressCB->setAccessibleName("Address");
   // Enter in the address box starts the recording.
   connect(AddressCB->lineEdit(), &QLineEdit::returnPressed, this, &TMainFRM::BottleThisStart);
 
@@ -97,6 +111,8 @@ void TMainFRM::BuildControls() {
     value->setText(valueText);
     value->setGeometry(338, y, 60, 15);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A screen reader finds the value by its caption.
+    caption->setBuddy(value);
   };
   pair(RipTimeLbl, "RipTimeLbl", "Rip Time:", RipTimeLabel, "RipTimeLabel", "00:00:00", 29);
   pair(StreamTypeLbl, "StreamTypeLbl", "Stream Type:", StreamTypeLabel, "StreamTypeLabel", "Unknown", 44);
@@ -114,7 +130,8 @@ void TMainFRM::BuildControls() {
   ConsoleMSGLabel->setFont(look::DisplayFont(12));
   ConsoleMSGLabel->setAlignment(Qt::AlignCenter);
   ConsoleMSGLabel->setGeometry(14, 109, 384, 20);
-  ConsoleMSGLabel->setAccessibleName("Console");
+  // Its name is the text shown; the description tells what the line is.
+  ConsoleMSGLabel->setAccessibleDescription("Console");
 
   StartBtn = new FlatButton("StartBtn", FlatButton::Kind::Accent, this);
   StartBtn->setText("Bottle It!");
@@ -215,7 +232,11 @@ void TMainFRM::FormCreate(const std::string& home) {
   ApplySettings();
   console_.Reset();
   GetQuickInfoTimer->start();
-  MoveTimer->start();
+  StartTicking(MoveTimer);
+  AddressCB->setFocus();
+  // Centred on the desktop, where the window system lets a program place it.
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
   // Created fully transparent; the fade brings it in once it is shown.
   SetOpacity(0);
   StartFade(true);
@@ -330,7 +351,7 @@ void TMainFRM::ShoutCastShow() {
 void TMainFRM::MinimizeBtnClick() {
   // Without a system tray the window could not be brought back from it: it
   // goes to the task bar instead.
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+  if (!TheDesktop().SystemTrayAvailable()) {
     showMinimized();
     return;
   }
@@ -395,11 +416,16 @@ void TMainFRM::Apply(const ConsoleLine::Step& step) {
   if (step.setLabel) ConsoleMSGLabel->setText(Text(step.label));
   if (step.moveTimerOn != MoveTimer->isActive()) {
     if (step.moveTimerOn)
-      MoveTimer->start();
+      StartTicking(MoveTimer);
     else
       MoveTimer->stop();
   }
-  if (step.waitTimerOn) ScrollWaitTimer->start();
+  if (step.waitTimerOn) StartTicking(ScrollWaitTimer);
+}
+
+void TMainFRM::StartTicking(QTimer* timer) {
+  // An interval of 0 ms means no ticks (a Qt timer of 0 ms would tick without pause).
+  if (timer->interval() > 0) timer->start();
 }
 
 void TMainFRM::MoveTimerTimer() { Apply(console_.Move()); }
@@ -432,7 +458,7 @@ void TMainFRM::ScheduledStart() {
 
 void TMainFRM::StartFade(bool fadeIn) {
   fadeIn_ = fadeIn;
-  delete FadeTimer;
+  StopFade();
   FadeTimer = new QTimer(this);
   FadeTimer->setObjectName("FadeTimer");
   FadeTimer->setInterval(11);
@@ -446,8 +472,7 @@ void TMainFRM::Fade() {
       SetOpacity(opacity_ + 3);
     } else {
       SetOpacity(255);
-      FadeTimer->deleteLater();
-      FadeTimer = nullptr;
+      StopFade();
     }
     return;
   }
@@ -456,14 +481,25 @@ void TMainFRM::Fade() {
     return;
   }
   SetOpacity(0);
-  FadeTimer->deleteLater();
-  FadeTimer = nullptr;
+  StopFade();
   emit FadedOut();
   EndApplication();
 }
 
+void TMainFRM::StopFade() {
+  if (!FadeTimer) return;
+  // Stopped first: the engine's shutdown serves events, and a tick of a
+  // timer that is only marked for deletion would fade on.
+  FadeTimer->stop();
+  FadeTimer->deleteLater();
+  FadeTimer = nullptr;
+}
+
 void TMainFRM::SetOpacity(int opacity) {
   opacity_ = opacity;
+  // Elsewhere (Wayland, offscreen) Qt would warn at every step; the window
+  // simply appears there, and the fade only times the end of the program.
+  if (!WindowOpacitySupported()) return;
   setWindowOpacity(opacity / 255.0);
   // X11 shows a new opacity only with the next paint.
   update();

@@ -109,6 +109,8 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   void ScheduledStart();
   void SetTrayHint(const std::string& hint);
   void SetOpacity(int opacity);
+  void StopFade();
+  void StartTicking(QTimer* timer);
 
   QtFrontEnd& frontEnd_;
   ConsoleLine console_;

@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include "actions/RecorderActions.h"
 
@@ -10,7 +11,18 @@ TSongListFRM* SongListFRM = nullptr;
 bool SongListShown = false;
 bool BrowserShown = false;
 
+namespace {
+bool ended = false;
+}  // namespace
+
 void EndApplication() {
+  ended = true;
   ShutdownEngine();
-  QCoreApplication::exit(0);
+  // exit() outside a loop would make every later loop (a dialog's, a
+  // message box's) return at once.
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
+
+bool ApplicationEnded() { return ended; }
+
+void ClearApplicationEndedForTesting() { ended = false; }

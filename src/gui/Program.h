@@ -17,5 +17,9 @@ extern bool SongListShown;
 extern bool BrowserShown;
 
 // Ends the program: the engine is shut down (its workers finish, the
-// recording's documents are written) and the event loop leaves.
+// recording's documents are written) and the running event loop leaves.
+// Outside of any event loop (a test driving the windows) there is no loop
+// to leave; ApplicationEnded tells that the end came.
 void EndApplication();
+bool ApplicationEnded();
+void ClearApplicationEndedForTesting();

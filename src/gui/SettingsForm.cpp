@@ -1,8 +1,674 @@
 #include "SettingsForm.h"
 
-#include "MainForm.h"
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QPainter>
+#include <algorithm>
 
-TSettingsFRM::TSettingsFRM(TMainFRM* main) : QDialog(main) { setObjectName("TSettingsFRM"); }
+#include "Desktop.h"
+#include "DrivePie.h"
+#include "LanguageBinding.h"
+#include "Look.h"
+#include "MainForm.h"
+#include "config/IniFile.h"
+#include "config/LanguageFile.h"
+#include "config/Settings.h"
+#include "config/SettingsFile.h"
+#include "display/DriveView.h"
+#include "display/SettingsChoices.h"
+#include "text/TextUtil.h"
+
+namespace {
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+std::string Bytes(const QString& text) { return text.toStdString(); }
+
+constexpr int kClientWidth = 489;
+constexpr int kClientHeight = 375;
+constexpr int kNumberBoxWidth = 72;
+// One-off timed recordings can be set this far ahead.
+constexpr int kLastStartYear = 2100;
+
+constexpr const char* kInvalidLanguage = "You must select a valid language from the list!";
+
+// The program's style sheet and the dialog's own parts: the drive view's
+// white panel with dark texts and its two swatches, message boxes that stay
+// readable over the program's white label text, and the number boxes' step
+// buttons (NumberBox draws their arrows).
+QString StyleSheet() {
+  return look::StyleSheet() + QStringLiteral(R"(
+QFrame#Panel1 { background: #FFFFFF; border: 1px solid #3D4B59; border-radius: 3px; }
+QFrame#Panel1 QLabel { color: #17222D; }
+QFrame#Panel3 { background: #0000FF; border: none; }
+QFrame#Panel4 { background: #FF00FF; border: none; }
+QMessageBox QLabel { color: #17222D; }
+QSpinBox { padding-right: 17px; }
+QSpinBox::up-button, QSpinBox::down-button {
+  subcontrol-origin: border; width: 16px; border-left: 1px solid #3D4B59; background: #DCE6EE;
+}
+QSpinBox::up-button { subcontrol-position: top right; border-top-right-radius: 3px; }
+QSpinBox::down-button { subcontrol-position: bottom right; border-bottom-right-radius: 3px; }
+QSpinBox::up-button:hover, QSpinBox::down-button:hover { background: #FFFFFF; }
+QSpinBox::up-button:pressed, QSpinBox::down-button:pressed { background: #A8C4DA; }
+)");
+}
+
+QLabel* Label(const QString& objectName, const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(objectName);
+  return label;
+}
+
+QCheckBox* CheckBox(const QString& objectName, const QString& text, QWidget* parent) {
+  auto* box = new QCheckBox(text, parent);
+  box->setObjectName(objectName);
+  return box;
+}
+
+QRadioButton* Radio(const QString& objectName, const QString& text, QWidget* parent) {
+  auto* button = new QRadioButton(text, parent);
+  button->setObjectName(objectName);
+  return button;
+}
+
+QGroupBox* Group(const QString& objectName, const QString& title, QWidget* parent) {
+  auto* group = new QGroupBox(title, parent);
+  group->setObjectName(objectName);
+  return group;
+}
+
+NumberBox* Number(const QString& objectName, int minimum, int maximum, QWidget* parent,
+                  const QString& accessibleName = QString()) {
+  auto* box = new NumberBox(objectName, minimum, maximum, parent);
+  box->setFixedWidth(kNumberBoxWidth);
+  if (!accessibleName.isEmpty()) box->setAccessibleName(accessibleName);
+  return box;
+}
+
+QFrame* Swatch(const QString& objectName, QWidget* parent) {
+  auto* swatch = new QFrame(parent);
+  swatch->setObjectName(objectName);
+  swatch->setFixedSize(10, 10);
+  return swatch;
+}
+
+// A page of the page control: its group filling it.
+QWidget* Page(QGroupBox* group) {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(group);
+  return page;
+}
+
+// Three number boxes in a row with their separators, as a date or a time.
+QHBoxLayout* Triple(NumberBox* first, const char* separator, NumberBox* second, NumberBox* third, QWidget* parent) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(first);
+  row->addWidget(new QLabel(separator, parent));
+  row->addWidget(second);
+  row->addWidget(new QLabel(separator, parent));
+  row->addWidget(third);
+  row->addStretch(1);
+  return row;
+}
+
+}  // namespace
+
+TSettingsFRM::TSettingsFRM(TMainFRM* main) : QDialog(main), main_(main) {
+  setObjectName("TSettingsFRM");
+  BuildControls();
+  FormCreate();
+}
+
+void TSettingsFRM::BuildControls() {
+  setWindowTitle("Settings");
+  look::Apply(this);
+  setStyleSheet(StyleSheet());
+
+  TreeView1 = new QTreeWidget(this);
+  TreeView1->setObjectName("TreeView1");
+  TreeView1->setAccessibleName("Pages");
+  TreeView1->setHeaderHidden(true);
+  TreeView1->setRootIsDecorated(false);
+  TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  TreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+  TreeView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  for (const char* page : {"Main Settings", "Songlist and Playlist", "Files and Folders", "Schedulder"})
+    new QTreeWidgetItem(TreeView1, QStringList{page});
+  // The chosen page stays marked while another control has the focus.
+  QPalette treePalette = TreeView1->palette();
+  treePalette.setColor(QPalette::Inactive, QPalette::Highlight,
+                       treePalette.color(QPalette::Active, QPalette::Highlight));
+  treePalette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                       treePalette.color(QPalette::Active, QPalette::HighlightedText));
+  TreeView1->setPalette(treePalette);
+
+  SaveBtn = new FlatButton("SaveBtn", FlatButton::Kind::Accent, this);
+  SaveBtn->setText("Save");
+  SaveBtn->setMinimumHeight(28);
+  SaveBtn->setDefault(true);
+
+  PG = new QStackedWidget(this);
+  PG->setObjectName("PG");
+  PG->addWidget(BuildMainPage());
+  PG->addWidget(BuildSonglistPage());
+  PG->addWidget(BuildFilesPage());
+  PG->addWidget(BuildSchedulerPage());
+
+  auto* left = new QVBoxLayout;
+  left->addWidget(TreeView1, 1);
+  left->addWidget(SaveBtn);
+  auto* content = new QHBoxLayout;
+  content->setSpacing(8);
+  content->addLayout(left);
+  content->addWidget(PG, 1);
+  // The design's size at least, more where the system font and the texts need
+  // it: the struts hold the one, the constraint the other, also when a text
+  // grows later.
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(8, 8, 8, 8);
+  root->addStrut(kClientWidth - 16);
+  content->addStrut(kClientHeight - 16);
+  root->addLayout(content);
+  root->setSizeConstraint(QLayout::SetMinimumSize);
+
+  connect(TreeView1, &QTreeWidget::currentItemChanged, this, &TSettingsFRM::TreeView1Change);
+  connect(SaveBtn, &QPushButton::clicked, this, &TSettingsFRM::SaveBtnClick);
+  connect(BrowseBtn, &QPushButton::clicked, this, &TSettingsFRM::BrowseBtnClick);
+  // A check box's handler runs whenever its state changes, also in code.
+  connect(CreateCueCB, &QCheckBox::toggled, this, &TSettingsFRM::CreateCueCBClick);
+  connect(SplitStreamCB, &QCheckBox::toggled, this, &TSettingsFRM::SplitStreamCBClick);
+  connect(CreateSonglistCB, &QCheckBox::toggled, this, &TSettingsFRM::CreateSonglistCBClick);
+  connect(TextFormatRB, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) TextFormatRBClick();
+  });
+  connect(HTMLFormatRB, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) HTMLFormatRBClick();
+  });
+  connect(TrayIconBar, &QSlider::valueChanged, this, &TSettingsFRM::TrayIconBarChange);
+  SetTabOrder();
+}
+
+QWidget* TSettingsFRM::BuildMainPage() {
+  MainSettingsGB = Group("MainSettingsGB", "Main settings", this);
+  QWidget* g = MainSettingsGB;
+
+  SavePathLbl = Label("SavePathLbl", "Save Path:", g);
+  Edit1 = new QLineEdit(g);
+  Edit1->setObjectName("Edit1");
+  SavePathLbl->setBuddy(Edit1);
+  BrowseBtn = new FlatButton("BrowseBtn", FlatButton::Kind::Normal, g);
+  BrowseBtn->setText("Browse");
+  BrowseBtn->setMinimumSize(72, 24);
+  auto* pathRow = new QHBoxLayout;
+  pathRow->addWidget(SavePathLbl);
+  pathRow->addWidget(Edit1, 1);
+  pathRow->addWidget(BrowseBtn);
+
+  // The drive view.
+  Panel1 = new QFrame(g);
+  Panel1->setObjectName("Panel1");
+  CurrentDriveLbl = Label("CurrentDriveLbl", "Current Drive:", Panel1);
+  // Until a volume is known, the view shows no figures.
+  DriveLbl = new ElidingLabel("DriveLbl", "-", Panel1);
+  TotalSpaceLbl = Label("TotalSpaceLbl", "Total Space:", Panel1);
+  TotalSizeLbl = Label("TotalSizeLbl", "-", Panel1);
+  Panel3 = Swatch("Panel3", Panel1);
+  FreeSpaceLbl = Label("FreeSpaceLbl", "Free Space:", Panel1);
+  FreeSizeLbl = Label("FreeSizeLbl", "-", Panel1);
+  Panel4 = Swatch("Panel4", Panel1);
+  Chart1 = CreateDrivePie(Panel1, "Chart1", "Series1");
+  Chart1->setMinimumSize(160, 66);
+  CurrentDriveLbl->setBuddy(DriveLbl);
+  TotalSpaceLbl->setBuddy(TotalSizeLbl);
+  FreeSpaceLbl->setBuddy(FreeSizeLbl);
+  auto* drive = new QGridLayout(Panel1);
+  drive->setContentsMargins(8, 4, 4, 4);
+  drive->setHorizontalSpacing(6);
+  drive->setVerticalSpacing(2);
+  // The three lines centred beside the pie.
+  drive->addWidget(CurrentDriveLbl, 1, 1);
+  drive->addWidget(DriveLbl, 1, 2);
+  drive->addWidget(Panel3, 2, 0);
+  drive->addWidget(TotalSpaceLbl, 2, 1);
+  drive->addWidget(TotalSizeLbl, 2, 2);
+  drive->addWidget(Panel4, 3, 0);
+  drive->addWidget(FreeSpaceLbl, 3, 1);
+  drive->addWidget(FreeSizeLbl, 3, 2);
+  drive->addWidget(Chart1, 0, 3, 5, 1);
+  drive->setRowStretch(0, 1);
+  drive->setRowStretch(4, 1);
+  drive->setColumnStretch(2, 1);
+
+  LanguageLbl = Label("LanguageLbl", "Language:", g);
+  LanguageCB = new QComboBox(g);
+  LanguageCB->setObjectName("LanguageCB");
+  LanguageCB->setEditable(true);
+  LanguageCB->setInsertPolicy(QComboBox::NoInsert);
+  LanguageCB->lineEdit()->setPlaceholderText("Select a language");
+  LanguageLbl->setBuddy(LanguageCB);
+  ForgetChoiceWhenEdited(LanguageCB);
+
+  MaxRecentsLbl = Label("MaxRecentsLbl", "Maximum recents in the address list:", g);
+  SpinEdit1 = Number("SpinEdit1", 5, 50, g);
+  ShoutCastBrowserRefreshLbl = Label("ShoutCastBrowserRefreshLbl", "ShoutCast Browser Refresh time:", g);
+  BrowserRefreshSpin = Number("BrowserRefreshSpin", 0, 50, g);
+  MinutesLbl = Label("MinutesLbl", "minutes", g);
+  ScrollSpeedLbl = Label("ScrollSpeedLbl", "Scrolled text speed:", g);
+  ScrollerSpeedSpin = Number("ScrollerSpeedSpin", 50, 500, g);
+  MSLbl = Label("MSLbl", "ms", g);
+  ScrollWaitTimeLbl = Label("ScrollWaitTimeLbl", "Scroller Waiting time:", g);
+  ScrollerWaitTimeSpin = Number("ScrollerWaitTimeSpin", 1, 10, g);
+  SecondsLbl = Label("SecondsLbl", "seconds", g);
+  MaxRecentsLbl->setBuddy(SpinEdit1);
+  ShoutCastBrowserRefreshLbl->setBuddy(BrowserRefreshSpin);
+  ScrollSpeedLbl->setBuddy(ScrollerSpeedSpin);
+  ScrollWaitTimeLbl->setBuddy(ScrollerWaitTimeSpin);
+
+  auto* numbers = new QGridLayout;
+  numbers->setVerticalSpacing(4);
+  numbers->addWidget(LanguageLbl, 0, 0);
+  numbers->addWidget(LanguageCB, 0, 1, 1, 2);
+  numbers->addWidget(MaxRecentsLbl, 1, 0);
+  numbers->addWidget(SpinEdit1, 1, 1);
+  numbers->addWidget(ShoutCastBrowserRefreshLbl, 2, 0);
+  numbers->addWidget(BrowserRefreshSpin, 2, 1);
+  numbers->addWidget(MinutesLbl, 2, 2);
+  numbers->addWidget(ScrollSpeedLbl, 3, 0);
+  numbers->addWidget(ScrollerSpeedSpin, 3, 1);
+  numbers->addWidget(MSLbl, 3, 2);
+  numbers->addWidget(ScrollWaitTimeLbl, 4, 0);
+  numbers->addWidget(ScrollerWaitTimeSpin, 4, 1);
+  numbers->addWidget(SecondsLbl, 4, 2);
+  numbers->setColumnStretch(2, 1);
+
+  SystemTrayGB = Group("SystemTrayGB", "System Tray Icon", g);
+  TrayIconBar = new QSlider(Qt::Horizontal, SystemTrayGB);
+  TrayIconBar->setObjectName("TrayIconBar");
+  TrayIconBar->setPageStep(1);
+  TrayIconBar->setTickPosition(QSlider::TicksBelow);
+  TrayIconBar->setTickInterval(1);
+  TrayIconBar->setMinimumWidth(90);
+  TrayIconPreview = new QLabel(SystemTrayGB);
+  TrayIconPreview->setObjectName("TrayIconPreview");
+  TrayIconPreview->setFixedSize(32, 32);
+  TrayIconPreview->setAccessibleName("Tray icon preview");
+  auto* tray = new QHBoxLayout(SystemTrayGB);
+  tray->setContentsMargins(8, 2, 8, 6);
+  tray->addWidget(TrayIconBar, 1);
+  tray->addWidget(TrayIconPreview);
+
+  UseWinampEmulation = CheckBox("UseWinampEmulation", "Use Winamp Emulation", g);
+  UseWinampEmulation->setToolTip("The servers can see the Airwavebottler like a Winamp");
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(SystemTrayGB, 1);
+  bottom->addWidget(UseWinampEmulation, 1);
+
+  auto* layout = new QVBoxLayout(MainSettingsGB);
+  layout->setSpacing(6);
+  layout->addLayout(pathRow);
+  layout->addWidget(Panel1);
+  layout->addLayout(numbers);
+  layout->addLayout(bottom);
+  layout->addStretch(1);
+  return Page(MainSettingsGB);
+}
+
+QWidget* TSettingsFRM::BuildSonglistPage() {
+  auto* page = new QWidget;
+  SonglistCB = Group("SonglistCB", "Songlist", page);
+  CreateSonglistCB = CheckBox("CreateSonglistCB", "Create Songlist file", SonglistCB);
+  CreateSonglistCB->setToolTip("Songlist for the files");
+  HTMLFormatRB = Radio("HTMLFormatRB", "HTML Format", SonglistCB);
+  TextFormatRB = Radio("TextFormatRB", "Text Format", SonglistCB);
+  // Until a song list is wanted, its format cannot be chosen.
+  HTMLFormatRB->setEnabled(false);
+  TextFormatRB->setEnabled(false);
+  auto* songs = new QVBoxLayout(SonglistCB);
+  songs->addWidget(CreateSonglistCB);
+  songs->addWidget(HTMLFormatRB);
+  songs->addWidget(TextFormatRB);
+
+  PlaylistGB = Group("PlaylistGB", "Playlist", page);
+  PlaylistCB = CheckBox("PlaylistCB", "Create Playlist file", PlaylistGB);
+  PLSRB = Radio("PLSRB", "PLS list", PlaylistGB);
+  M3URB = Radio("M3URB", "M3U list", PlaylistGB);
+  auto* playlist = new QVBoxLayout(PlaylistGB);
+  playlist->addWidget(PlaylistCB);
+  playlist->addWidget(PLSRB);
+  playlist->addWidget(M3URB);
+
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(SonglistCB);
+  layout->addWidget(PlaylistGB);
+  layout->addStretch(1);
+  return page;
+}
+
+QWidget* TSettingsFRM::BuildFilesPage() {
+  FileSettingsGB = Group("FileSettingsGB", "File settings", this);
+  CreateCueCB = CheckBox("CreateCueCB", "Create CUE Files", FileSettingsGB);
+  SplitStreamCB = CheckBox("SplitStreamCB", "Split Stream to files", FileSettingsGB);
+  SplitSettingsGB = Group("SplitSettingsGB", "Split settings", FileSettingsGB);
+  SplitToNewFolderCB = CheckBox("SplitToNewFolderCB", "Split to new folder", SplitSettingsGB);
+  WriteID3TagCB = CheckBox("WriteID3TagCB", "Write ID3 TAG v1", SplitSettingsGB);
+  DeleteIncompleteFileCB = CheckBox("DeleteIncompleteFileCB", "Delete incomplete file", SplitSettingsGB);
+  SetFolderIconCB = CheckBox("SetFolderIconCB", "Set Airwavebottler icon to folder icon", SplitSettingsGB);
+  auto* folderNames = new QWidget(SplitSettingsGB);
+  folderNames->setObjectName("Panel2");
+  FolderNameFromStreamRB = Radio("FolderNameFromStreamRB", "Folder name from the stream name", folderNames);
+  FolderNameFromDTRB = Radio("FolderNameFromDTRB", "Folder name from the date and time", folderNames);
+  auto* names = new QVBoxLayout(folderNames);
+  names->setContentsMargins(0, 0, 0, 0);
+  names->addWidget(FolderNameFromStreamRB);
+  names->addWidget(FolderNameFromDTRB);
+
+  auto* split = new QVBoxLayout(SplitSettingsGB);
+  split->addWidget(SplitToNewFolderCB);
+  split->addWidget(WriteID3TagCB);
+  split->addWidget(DeleteIncompleteFileCB);
+  split->addWidget(SetFolderIconCB);
+  split->addWidget(folderNames);
+
+  auto* layout = new QVBoxLayout(FileSettingsGB);
+  layout->addWidget(CreateCueCB);
+  layout->addWidget(SplitStreamCB);
+  layout->addWidget(SplitSettingsGB);
+  layout->addStretch(1);
+  return Page(FileSettingsGB);
+}
+
+QWidget* TSettingsFRM::BuildSchedulerPage() {
+  SchedulderCB = Group("SchedulderCB", "Schedulder", this);
+  QWidget* g = SchedulderCB;
+  UseScedulderCB = CheckBox("UseScedulderCB", "Use Scheduled recording", g);
+  DaylyCB = CheckBox("DaylyCB", "Use it every days", g);
+
+  StartDateLbl = Label("StartDateLbl", "Start Date:", g);
+  SpinEdit2 = Number("SpinEdit2", 2008, kLastStartYear, g);
+  SpinEdit3 = Number("SpinEdit3", 1, 12, g, "Start month");
+  SpinEdit4 = Number("SpinEdit4", 1, 31, g, "Start day");
+  StartTimeLbl = Label("StartTimeLbl", "Start Time:", g);
+  SpinEdit5 = Number("SpinEdit5", 1, 23, g);
+  SpinEdit6 = Number("SpinEdit6", 0, 59, g, "Start minute");
+  SpinEdit7 = Number("SpinEdit7", 0, 59, g, "Start second");
+  RecordLengthLbl = Label("RecordLengthLbl", "Length:", g);
+  SpinEdit8 = Number("SpinEdit8", 0, 23, g);
+  SpinEdit9 = Number("SpinEdit9", 0, 59, g, "Length minutes");
+  SpinEdit10 = Number("SpinEdit10", 0, 59, g, "Length seconds");
+  StartDateLbl->setBuddy(SpinEdit2);
+  StartTimeLbl->setBuddy(SpinEdit5);
+  RecordLengthLbl->setBuddy(SpinEdit8);
+
+  RadioAddressLbl = Label("RadioAddressLbl", "Radio address:", g);
+  AddressListCB = new QComboBox(g);
+  AddressListCB->setObjectName("AddressListCB");
+  AddressListCB->setEditable(true);
+  AddressListCB->setInsertPolicy(QComboBox::NoInsert);
+  AddressListCB->lineEdit()->setPlaceholderText("Please select an address");
+  RadioAddressLbl->setBuddy(AddressListCB);
+  ForgetChoiceWhenEdited(AddressListCB);
+
+  auto* grid = new QGridLayout;
+  grid->setVerticalSpacing(6);
+  grid->addWidget(StartDateLbl, 0, 0);
+  grid->addLayout(Triple(SpinEdit2, "-", SpinEdit3, SpinEdit4, g), 0, 1);
+  grid->addWidget(StartTimeLbl, 1, 0);
+  grid->addLayout(Triple(SpinEdit5, ":", SpinEdit6, SpinEdit7, g), 1, 1);
+  grid->addWidget(RecordLengthLbl, 2, 0);
+  grid->addLayout(Triple(SpinEdit8, ":", SpinEdit9, SpinEdit10, g), 2, 1);
+  grid->addWidget(RadioAddressLbl, 3, 0);
+  grid->addWidget(AddressListCB, 3, 1);
+  grid->setColumnStretch(1, 1);
+
+  auto* layout = new QVBoxLayout(SchedulderCB);
+  layout->addWidget(UseScedulderCB);
+  layout->addWidget(DaylyCB);
+  layout->addSpacing(6);
+  layout->addLayout(grid);
+  layout->addStretch(1);
+  return Page(SchedulderCB);
+}
+
+void TSettingsFRM::SetTabOrder() {
+  QWidget* order[] = {TreeView1,
+                      Edit1,
+                      BrowseBtn,
+                      LanguageCB,
+                      SpinEdit1,
+                      BrowserRefreshSpin,
+                      ScrollerSpeedSpin,
+                      ScrollerWaitTimeSpin,
+                      TrayIconBar,
+                      UseWinampEmulation,
+                      CreateSonglistCB,
+                      HTMLFormatRB,
+                      TextFormatRB,
+                      PlaylistCB,
+                      PLSRB,
+                      M3URB,
+                      CreateCueCB,
+                      SplitStreamCB,
+                      SplitToNewFolderCB,
+                      WriteID3TagCB,
+                      DeleteIncompleteFileCB,
+                      SetFolderIconCB,
+                      FolderNameFromStreamRB,
+                      FolderNameFromDTRB,
+                      UseScedulderCB,
+                      DaylyCB,
+                      SpinEdit2,
+                      SpinEdit3,
+                      SpinEdit4,
+                      SpinEdit5,
+                      SpinEdit6,
+                      SpinEdit7,
+                      SpinEdit8,
+                      SpinEdit9,
+                      SpinEdit10,
+                      AddressListCB,
+                      SaveBtn};
+  for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+}
+
+void TSettingsFRM::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  look::PaintSkin(painter, rect(), QString());
+  QDialog::paintEvent(event);
+}
+
+void TSettingsFRM::FormCreate() {
+  TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
+  WidgetLanguageWindow window(this);
+  LoadLanguage(Settings.Language.Get() + ".lng", kSettingsSection, &window);
+  FitTree();
+
+  // Position 1 first, so that the change draws the preview for any index.
+  TrayIconBar->setRange(0, static_cast<int>(main_->TrayIconList.size()) - 1);
+  TrayIconBar->setValue(1);
+  TrayIconBar->setValue(Settings.TrayIconIndex);
+
+  QStringList languages;
+  for (const std::string& name : Explode("\r\n", ListLanguages()))
+    if (!name.empty()) languages << Text(name);
+  languages.sort(Qt::CaseInsensitive);
+  // Filling an empty editable box chooses its first entry and shows it: no
+  // entry is chosen, and the box shows the current language.
+  LanguageCB->addItems(languages);
+  LanguageCB->setCurrentIndex(-1);
+  LanguageCB->setEditText(Text(Settings.Language.Get()));
+
+  QStringList addresses;
+  for (const std::string& address : main_->AddressItems()) addresses << Text(address);
+  AddressListCB->addItems(addresses);
+  AddressListCB->setCurrentIndex(-1);
+
+  SplitToNewFolderCB->setEnabled(false);
+  Edit1->setText(Text(Settings.DestinationFolder.Get()));
+
+  CreateCueCB->setChecked(Settings.CreateCUE);
+  UseWinampEmulation->setChecked(Settings.WinampEmulation);
+  SpinEdit1->setValue(Settings.MaxRecents);
+  ScrollerSpeedSpin->setValue(Settings.TextSpeed);
+  ScrollerWaitTimeSpin->setValue(Settings.ScrollerWait / 1000);
+  BrowserRefreshSpin->setValue(Settings.BrowserRefresh / 60000);
+  CreateSonglistCB->setChecked(Settings.CreateSonglist);
+  SplitStreamCB->setChecked(Settings.SplitFiles);
+  DeleteIncompleteFileCB->setChecked(Settings.DeleteIncomplete);
+  WriteID3TagCB->setChecked(Settings.WriteID3Tag);
+  UseScedulderCB->setChecked(Settings.UseScheduler);
+  DaylyCB->setChecked(Settings.DailyRecord);
+  SpinEdit2->setValue(Settings.StartYear);
+  SpinEdit3->setValue(Settings.StartMonth);
+  SpinEdit4->setValue(Settings.StartDay);
+  SpinEdit5->setValue(Settings.StartHour);
+  SpinEdit6->setValue(Settings.StartMinute);
+  SpinEdit7->setValue(Settings.StartSecond);
+  SpinEdit8->setValue(Settings.LengthHour);
+  SpinEdit9->setValue(Settings.LengthMinute);
+  SpinEdit10->setValue(Settings.LengthSecond);
+  PlaylistCB->setChecked(Settings.CreatePlaylist);
+  AddressListCB->setEditText(Text(Trim(Settings.RadioAddress.Get())));
+  SetFolderIconCB->setChecked(Settings.UseFolderIcon);
+  (Settings.PlaylistPLS ? PLSRB : M3URB)->setChecked(true);
+
+  if (Settings.SplitFiles) SplitToNewFolderCB->setEnabled(true);
+  (Settings.SonglistHTML ? HTMLFormatRB : TextFormatRB)->setChecked(true);
+  if (Settings.NewFolder) SplitToNewFolderCB->setChecked(true);
+  (Settings.FolderFromStreamName ? FolderNameFromStreamRB : FolderNameFromDTRB)->setChecked(true);
+
+  GetHDDSpace();
+}
+
+void TSettingsFRM::FitTree() {
+  int widest = 0;
+  for (int i = 0; i < TreeView1->topLevelItemCount(); ++i)
+    widest = std::max(widest, TreeView1->fontMetrics().horizontalAdvance(TreeView1->topLevelItem(i)->text(0)));
+  TreeView1->setFixedWidth(std::max(120, widest + 28));
+}
+
+void TSettingsFRM::CreateCueCBClick() {
+  if (!CreateCueCB->isChecked()) return;
+  SplitStreamCB->setChecked(false);
+  for (QWidget* option : std::initializer_list<QWidget*>{SplitToNewFolderCB, DeleteIncompleteFileCB, WriteID3TagCB,
+                                                          FolderNameFromStreamRB, FolderNameFromDTRB, SetFolderIconCB})
+    option->setEnabled(false);
+}
+
+void TSettingsFRM::SplitStreamCBClick() {
+  if (!SplitStreamCB->isChecked()) return;
+  CreateCueCB->setChecked(false);
+  for (QWidget* option :
+       std::initializer_list<QWidget*>{SplitSettingsGB, SplitToNewFolderCB, DeleteIncompleteFileCB, WriteID3TagCB,
+                                       FolderNameFromStreamRB, FolderNameFromDTRB, SetFolderIconCB})
+    option->setEnabled(true);
+}
+
+void TSettingsFRM::CreateSonglistCBClick() {
+  const bool on = CreateSonglistCB->isChecked();
+  HTMLFormatRB->setEnabled(on);
+  TextFormatRB->setEnabled(on);
+}
+
+void TSettingsFRM::TextFormatRBClick() { Settings.SonglistHTML = false; }
+
+void TSettingsFRM::HTMLFormatRBClick() { Settings.SonglistHTML = true; }
+
+void TSettingsFRM::TrayIconBarChange() {
+  const QIcon& icon = main_->TrayIconList[TrayIconBar->value()];
+  TrayIconPreview->setPixmap(icon.pixmap(TrayIconPreview->size(), devicePixelRatioF()));
+}
+
+void TSettingsFRM::TreeView1Change() {
+  if (QTreeWidgetItem* item = TreeView1->currentItem()) PG->setCurrentIndex(TreeView1->indexOfTopLevelItem(item));
+}
+
+void TSettingsFRM::BrowseBtnClick() {
+  if (std::optional<QString> folder =
+          TheDesktop().PickFolder(this, "Select a folder", Text(Settings.DestinationFolder.Get())))
+    Settings.DestinationFolder = Bytes(*folder);
+  Edit1->setText(Text(Settings.DestinationFolder.Get()));
+  GetHDDSpace();
+}
+
+void TSettingsFRM::GetHDDSpace() {
+  // A folder that cannot be reached leaves the view as it was.
+  const std::optional<VolumeInfo> volume = TheDesktop().Volume(Text(Settings.DestinationFolder.Get()));
+  if (!volume) return;
+  const DriveView view = DriveViewOf(Bytes(volume->mountPoint), volume->totalBytes, volume->freeBytes);
+  if (!view.warning.empty()) TheDesktop().ShowMessage(this, Text(view.warning));
+  ShowDriveShares(Chart1, view.shares);
+  DriveLbl->SetFullText(Text(view.drive));
+  TotalSizeLbl->setText(Text(view.totalText));
+  FreeSizeLbl->setText(Text(view.freeText));
+}
+
+void TSettingsFRM::SaveBtnClick() {
+  // A recording reads the settings while it runs: it is stopped first.
+  main_->DisconnectClick();
+
+  for (NumberBox* box : findChildren<NumberBox*>()) box->PullIn();
+  Settings.CreateCUE = CreateCueCB->isChecked();
+  Settings.WinampEmulation = UseWinampEmulation->isChecked();
+  Settings.MaxRecents = SpinEdit1->value();
+  Settings.TextSpeed = ScrollerSpeedSpin->value();
+  Settings.ScrollerWait = ScrollerWaitTimeSpin->value() * 1000;
+  Settings.BrowserRefresh = BrowserRefreshSpin->value() * 60000;
+  Settings.CreateSonglist = CreateSonglistCB->isChecked();
+  Settings.SplitFiles = SplitStreamCB->isChecked();
+  Settings.NewFolder = SplitToNewFolderCB->isChecked();
+  Settings.DeleteIncomplete = DeleteIncompleteFileCB->isChecked();
+  Settings.WriteID3Tag = WriteID3TagCB->isChecked();
+  Settings.UseScheduler = UseScedulderCB->isChecked();
+  Settings.DailyRecord = DaylyCB->isChecked();
+  Settings.StartYear = SpinEdit2->value();
+  Settings.StartMonth = SpinEdit3->value();
+  Settings.StartDay = SpinEdit4->value();
+  Settings.StartHour = SpinEdit5->value();
+  Settings.StartMinute = SpinEdit6->value();
+  Settings.StartSecond = SpinEdit7->value();
+  Settings.LengthHour = SpinEdit8->value();
+  Settings.LengthMinute = SpinEdit9->value();
+  Settings.LengthSecond = SpinEdit10->value();
+  Settings.UseFolderIcon = SetFolderIconCB->isChecked();
+  Settings.TrayIconIndex = TrayIconBar->value();
+
+  std::optional<std::string> chosenAddress;
+  if (AddressListCB->currentIndex() >= 0) chosenAddress = Bytes(AddressListCB->itemText(AddressListCB->currentIndex()));
+  Settings.RadioAddress =
+      ChosenRadioAddress(chosenAddress, Bytes(AddressListCB->currentText()), Settings.RadioAddress.Get());
+
+  Settings.CreatePlaylist = PlaylistCB->isChecked();
+  Settings.PlaylistPLS = PLSRB->isChecked();
+  Settings.FolderFromStreamName = FolderNameFromStreamRB->isChecked();
+
+  TStringArray boxItems = main_->AddressItems();
+  KeepRecents(boxItems, AddressList, Settings.MaxRecents);
+  while (main_->AddressCB->count() > static_cast<int>(boxItems.size()))
+    main_->AddressCB->removeItem(main_->AddressCB->count() - 1);
+
+  // A name typed into the box is not taken; a chosen one must be installed.
+  if (LanguageCB->currentIndex() >= 0) {
+    SetLanguageName(Bytes(LanguageCB->itemText(LanguageCB->currentIndex())));
+    if (!LanguageInstalled(Settings.Language.Get())) {
+      TheDesktop().ShowMessage(this, kInvalidLanguage);
+      return;
+    }
+  }
+
+  try {
+    SaveSettings();
+  } catch (const IniWriteError& error) {
+    // The old file stays as it was; the user can choose another place or try again.
+    TheDesktop().ShowMessage(this, Text(error.what()));
+    return;
+  }
+  main_->ApplySettings();
+  accept();
+}
 
 void RunSettingsDialog(TMainFRM* main) {
   TSettingsFRM dialog(main);

@@ -1,10 +1,47 @@
 #pragma once
-// The ripped-songs window.
+// The ripped-songs window: the songs of the running recording with their
+// lengths, the last one counting up while it records, refreshed once a
+// second whether the window is shown or not. It exists from start-up to the
+// end and is only shown and hidden. A double-click on (or Enter in) a
+// finished song's row opens the song's file in the desktop's player.
+
+#include <QTableWidget>
+#include <QTimer>
+#include <vector>
 
 #include "Chrome.h"
+#include "display/SongGrid.h"
+#include "engine/RecordingSnapshot.h"
 
 class TSongListFRM : public SkinnedWindow {
   Q_OBJECT
  public:
   TSongListFRM();
+  ~TSongListFRM() override;
+
+  // The controls, by their names in the design.
+  DragStrip* Label2;
+  FlatButton* CloseBtn;
+  QTableWidget* StringGrid1;
+  QTimer* Timer1;
+
+  void FormCreate();
+  void FormShow();
+  void CloseBtnClick();
+  void Timer1Timer();
+  // Opens the file of the song in `row`; nothing for the song still being
+  // recorded or a file that is gone.
+  void StringGrid1DblClick(int row);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void LayOut();
+  void ShowRows(const std::vector<SongGridRow>& rows);
+
+  // The state the grid was last built from.
+  RecordingSnapshot shown_;
 };

@@ -1,10 +1,89 @@
 #pragma once
-// A statistics window.
+// A statistics window: the song information of the running recording on one
+// tab, the engine's live statistics report on the other. Every press of the
+// main window's Info button opens another one, with timers and a refresh
+// interval of its own; a hidden or closed window refreshes nothing.
 
 #include <QDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QStaticText>
+#include <QTimer>
+#include <vector>
+
+#include "Chrome.h"
+
+// A read-only view of fixed-pitch lines for a text that changes many times
+// a second, as the statistics report does: only the lines that changed are
+// laid out and painted again, where a text editor would lay out and paint
+// the whole text. Tabs stop every eight characters. Ctrl+C copies the text.
+class ReportView : public QWidget {
+  Q_OBJECT
+ public:
+  ReportView(const QString& objectName, QWidget* parent);
+  // Lines separated by "\n".
+  void SetText(const QString& text);
+  const QString& Text() const { return text_; }
+  // Room for `columns` characters in each of `rows` lines.
+  void SetMinimumCharacters(int columns, int rows);
+  void CopyToClipboard() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  QRect LineRect(int line) const;
+
+  QString text_;
+  QStringList lines_;
+  std::vector<QStaticText> shown_;
+};
 
 class TStatisticsFRM : public QDialog {
   Q_OBJECT
  public:
   explicit TStatisticsFRM(QWidget* parent);
+
+  // The controls, by their names in the design.
+  QTabWidget* PageControl1;
+  QWidget* TabSheet1;  // "Song Info"
+  QPlainTextEdit* Memo2;
+  FlatButton* Button3;
+  QWidget* TabSheet2;  // "Statistics"
+  ReportView* Memo1;
+  FlatButton* Button2;
+  QLabel* Label3;
+  QSpinBox* TimerTime;
+  QLabel* Label2;
+  FlatButton* Button1;
+  QTimer* RefreshTimer;
+  QTimer* Timer1;
+
+  void FormCreate();
+  void Timer1Timer();
+  void RefreshTimerTimer();
+  void PageControl1Change();
+  void TimerTimeChange();
+  void Button3Click();
+  void Button2Click();
+  void Button1Click();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void BuildControls();
+  // The report's timer runs while the window is shown on its tab.
+  void ArmRefreshTimer();
+
+  // What the song information shows, so that an unchanged text is not laid
+  // out again.
+  QString songInfo_;
 };

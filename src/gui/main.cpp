@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -10,9 +11,12 @@
 #include "Program.h"
 #include "QtFrontEnd.h"
 #include "ShoutCastForm.h"
+#include "ShownReport.h"
 #include "SongListForm.h"
 #include "actions/RecorderActions.h"
 #include "config/Version.h"
+#include "discovery/DirectoryServer.h"
+#include "net/HostPort.h"
 #include "DemoStation.h"
 #include "IcyServer.h"
 
@@ -28,9 +32,21 @@ int main(int argc, char** argv) {
   parser.addHelpOption();
   QCommandLineOption home("home", "Program folder holding System/ (settings and languages).", "DIR");
   QCommandLineOption demo("demo", "Run the built-in demo station and put its address into the address box.");
+  // For tests and benchmarks: the directory from a local server.
+  QCommandLineOption directoryServer("directory-server", "Fetch the station directory from HOST:PORT.", "HOST:PORT");
   parser.addOption(home);
   parser.addOption(demo);
+  parser.addOption(directoryServer);
   parser.process(application);
+  if (parser.isSet(directoryServer)) {
+    const HostAndPort server = SplitHostPort(parser.value(directoryServer).toStdString());
+    const std::optional<int32_t> port = server.port ? ParsePortNumber(*server.port) : std::nullopt;
+    if (server.host.empty() || !port || *port <= 0 || *port > 65535) {
+      std::fprintf(stderr, "airwavebottler: --directory-server wants HOST:PORT\n");
+      return 2;
+    }
+    SetDirectoryServerForTesting(server.host, *port);
+  }
 
   QtFrontEnd frontEnd;
   std::unique_ptr<station::IcyServer> demoStation;
@@ -45,6 +61,8 @@ int main(int argc, char** argv) {
       demoStation = std::make_unique<station::IcyServer>(options);
       main.AddressCB->setEditText(QString("127.0.0.1:%1/").arg(demoStation->Port()));
     }
+    ShownReport::Watch(&main, "main");
+    ShownReport::Watch(&directory, "directory", "WebBrowser1");
     // Only the main window shows; it has placed itself and fades in.
     main.show();
     main.raise();

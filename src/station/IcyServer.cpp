@@ -86,7 +86,11 @@ iovec Slice(const char* data, size_t size) {
 
 }  // namespace
 
-std::string DeterministicAudio(uint64_t offset, size_t count) { return PeriodicBytes(PatternTable(), offset, count); }
+std::string DeterministicAudio(uint64_t offset, size_t count) {
+  // The table repeats its start after the period so that a segment can be
+  // sent without wrapping; the pattern itself is the period alone.
+  return PeriodicBytes(std::string_view(PatternTable()).substr(0, kDeterministicAudioPeriod), offset, count);
+}
 
 std::string IcyMetadataBlock(std::string_view text) {
   text = text.substr(0, kMaxMetadataText);

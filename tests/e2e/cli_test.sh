@@ -1,26 +1,15 @@
 #!/bin/bash
-# The headless recorder as a user drives it: usage errors, the demo station,
-# a stop by SIGINT and by SIGTERM, and a recording that fails.
+# The headless recorder as a user drives it: usage errors, the settings and
+# the options over them, the demo station (also with --cue), a stop by SIGINT
+# and by SIGTERM, and recordings that fail, each with its reason once.
 #
 # Usage: cli_test.sh BIN_DIR   (exit 77: skipped)
 
 set -u
-bin=${1:?usage: cli_test.sh BIN_DIR}
-bin=$(cd "$bin" && pwd)
-cli="$bin/airwavebottler-cli"
-[ -x "$cli" ] || { echo "skipped: $cli is not built"; exit 77; }
+# shellcheck source=cli_lib.sh
+source "$(dirname "$0")/cli_lib.sh"
+cli_start cli_test.sh "${1:-}"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
 expect_status() {  # expected, description, command...
   local expected=$1 what=$2
   shift 2
@@ -35,6 +24,7 @@ for option in --dest --split --new-folder --folder-from-stream --delete-incomple
   --playlist --winamp --folder-icon --for --home; do
   grep -q -- "$option" "$work/out" || fail "--help does not document $option"
 done
+grep -q -- "demo --cue records one file with a CUE sheet" "$work/out" || fail "--help does not say what demo --cue does"
 expect_status 2 "no command" "$cli"
 expect_status 2 "unknown option" "$cli" record x --loud
 expect_status 2 "record without an address" "$cli" record
@@ -57,6 +47,25 @@ grep -qx "CreateCUE = true" "$work/out" && grep -qx "SplitFiles = false" "$work/
 expect_status 1 "a German recording that fails" "$cli" record 127.0.0.1:9/ --home "$home" --dest "$work"
 [ "$(md5sum < "$home/System/settings.ini")" = "$before" ] || fail "the settings file was written"
 grep -q "Verbinde" "$work/out" && pass "the chosen language speaks" || fail "no German text in: $(cat "$work/out")"
+# The rule that one-file recordings with a CUE sheet exclude splitting and
+# its folder is applied once, by the loading: all three keys at 1 load with
+# splitting off and the folder kept. Only the options' own choices change that.
+cue_home="$work/cue-home"
+mkdir -p "$cue_home/System"
+cp -r "$bin/System/Languages" "$cue_home/System/"
+printf '[Main Settings]\r\nSplit Files=1\r\nNew Folder=1\r\n[File Settings]\r\nCreate CUE Files=1\r\n' \
+  > "$cue_home/System/settings.ini"
+settings_are() {  # description, expected lines, options...
+  local what=$1 expected=$2
+  shift 2
+  expect_status 0 "$what" "$cli" settings --home "$cue_home" "$@"
+  local got
+  got=$(grep -E '^(SplitFiles|NewFolder|CreateCUE) = ' "$work/out" | sort | tr '\n' ' ')
+  [ "$got" = "$expected" ] || fail "$what: $got"
+}
+settings_are "split, new folder and CUE sheet in the file" "CreateCUE = true NewFolder = true SplitFiles = false "
+settings_are "--split over a CUE sheet from the file" "CreateCUE = false NewFolder = true SplitFiles = true " --split
+settings_are "--cue wins over --split" "CreateCUE = true NewFolder = true SplitFiles = false " --split --cue
 expect_status 0 "languages" "$cli" languages
 # In the order of the folder listing, which the file system decides.
 [ "$(sort "$work/out")" = "$(printf 'Deutsch\nEnglish')" ] || fail "languages: $(cat "$work/out")"
@@ -65,6 +74,7 @@ expect_status 0 "languages" "$cli" languages
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 expect_status 1 "unreachable server" "$cli" record "127.0.0.1:$port/" --dest "$work"
 [ "$(tail -n 1 "$work/out")" = "Connection timed out." ] || fail "last line: $(tail -n 1 "$work/out")"
+[ "$(grep -cx "Connection timed out." "$work/out")" -eq 1 ] || fail "the reason is not printed once: $(cat "$work/out")"
 
 # --- playlists: resolve, and record the last address found ---------------------
 mkdir "$work/web"
@@ -83,6 +93,12 @@ expect_status 1 "resolve a missing playlist" "$cli" resolve "127.0.0.1:$web_port
 # The last address of the playlist is recorded; nothing listens there.
 expect_status 1 "record through a playlist" "$cli" record "127.0.0.1:$web_port/station.pls" --dest "$work"
 [ "$(tail -n 1 "$work/out")" = "Connection timed out." ] || fail "playlist record, last line: $(tail -n 1 "$work/out")"
+[ "$(grep -cx "Connection timed out." "$work/out")" -eq 1 ] || fail "playlist record: the reason is not printed once"
+# A server that refuses the stream (404): its reason, once, as the last line.
+expect_status 1 "a refused stream" "$cli" record "127.0.0.1:$web_port/missing" --dest "$work"
+reason=$(tail -n 1 "$work/out")
+[ -n "$reason" ] && [ "$(grep -cxF "$reason" "$work/out")" -eq 1 ] && pass "the refusal \"$reason\" is printed once, last" ||
+  fail "a refused stream: $(cat "$work/out")"
 
 # --- the demo, ended by its length ---------------------------------------------
 mkdir "$work/demo"
@@ -106,15 +122,31 @@ if command -v ffprobe > /dev/null; then
   [ -f "$work/decode" ] && { cat "$work/decode"; failures=$((failures + 1)); } || pass "every demo file decodes"
 fi
 
-# --- stops by signal -----------------------------------------------------------
+# --- the demo with --cue: one file and its CUE sheet -----------------------------
+mkdir "$work/demo-cue"
+(cd "$work/demo-cue" && "$cli" demo --cue --for 8 > "$work/demo-cue.out" 2>&1)
+status=$?
+[ "$status" -eq 0 ] && pass "demo --cue --for 8" || fail "demo --cue --for 8: exit $status"
+audio=$(find "$work/demo-cue/recordings" -name '*.mp3' | wc -l)
+cues=$(find "$work/demo-cue/recordings" -name '*.cue' | wc -l)
+[ "$audio" -eq 1 ] && [ "$cues" -eq 1 ] && pass "demo --cue recorded one file with a CUE sheet" ||
+  fail "demo --cue: $(ls "$work/demo-cue/recordings")"
+[ "$(cat "$work/demo-cue/recordings"/*.cue 2> /dev/null | grep -c '^  TRACK ')" -ge 2 ] ||
+  fail "demo --cue: the CUE sheet lacks tracks: $(cat "$work/demo-cue/recordings"/*.cue 2> /dev/null)"
+
+# --- stops by signal: the recording is finished --------------------------------
+# SIGTERM stops a recording with a CUE sheet, so that all three documents are seen.
 for signal in INT TERM; do
   dir="$work/stop-$signal"
   mkdir -p "$dir"
-  (cd "$dir" && exec "$cli" demo > "$dir/out" 2>&1) &
+  extra=()
+  [ "$signal" = TERM ] && extra=(--cue)
+  (cd "$dir" && exec "$cli" demo "${extra[@]}" > "$dir/out" 2>&1) &
   pid=$!
   pids+=("$pid")
+  # Until the first title has come.
   for _ in $(seq 1 150); do
-    compgen -G "$dir/recordings/*Airwavebottler].mp3" > /dev/null && break
+    grep -qs "Copper Skies" "$dir/out" && break
     sleep 0.1
   done
   sleep 1
@@ -124,9 +156,12 @@ for signal in INT TERM; do
   [ "$status" -eq 0 ] && pass "SIG$signal stops with exit 0" || fail "SIG$signal: exit $status"
   [ "$(tail -n 1 "$dir/out")" = "Connection closed." ] || fail "SIG$signal: last line $(tail -n 1 "$dir/out")"
   grep -qx "Disconnected." "$dir/out" || fail "SIG$signal: the stop action's text is missing"
-  ls "$dir/recordings"/*.mp3.pls > /dev/null 2>&1 && pass "SIG$signal: the recording was finished" ||
-    fail "SIG$signal: no playlist after the stop"
+  ls "$dir/recordings"/*.mp3.pls > /dev/null 2>&1 && ls "$dir/recordings"/*.mp3.html > /dev/null 2>&1 &&
+    pass "SIG$signal: the recording was finished" || fail "SIG$signal: no playlist or song list after the stop"
+  if [ "$signal" = TERM ]; then
+    [ "$(cat "$dir/recordings"/*.cue 2> /dev/null | grep -c '^  TRACK ')" -ge 1 ] && pass "SIGTERM: the CUE sheet was written" ||
+      fail "SIGTERM: no CUE sheet with a track: $(ls "$dir/recordings")"
+  fi
 done
 
-echo "cli: $failures failure(s)"
-[ "$failures" -eq 0 ]
+cli_finish cli

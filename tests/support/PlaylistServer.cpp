@@ -150,15 +150,24 @@ void CannedHttpServer::Handle(int fd, std::chrono::steady_clock::time_point dead
     if (found != answers_.end()) answer = found->second;
   }
 
-  std::string_view rest = answer.bytes;
-  bool sent = true;
-  while (!rest.empty()) {
-    ssize_t wrote = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
-    if (wrote <= 0) {
-      sent = false;
-      break;
+  auto sendAll = [&](std::string_view rest) {
+    while (!rest.empty()) {
+      ssize_t wrote = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+      if (wrote <= 0) return false;
+      bytesSent_ += static_cast<uint64_t>(wrote);
+      rest.remove_prefix(static_cast<size_t>(wrote));
     }
-    rest.remove_prefix(static_cast<size_t>(wrote));
+    return true;
+  };
+  bool sent = sendAll(answer.bytes);
+  // Generated pieces go out in batches: one send per piece would be slow.
+  std::string batch;
+  for (uint64_t index = 0; sent && index < answer.pieces; ++index) {
+    batch += answer.piece(index);
+    if (batch.size() >= 65536 || index + 1 == answer.pieces) {
+      sent = sendAll(batch);
+      batch.clear();
+    }
   }
   if (sent) ++answersSent_;
 

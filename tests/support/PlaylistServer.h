@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -21,8 +22,17 @@ class LoopFrontEnd;
 class CannedHttpServer {
  public:
   struct Answer {
+    Answer(std::string bytes = {}, bool stall = false) : bytes(std::move(bytes)), stall(stall) {}
+    Answer(std::string bytes, bool stall, std::function<std::string(uint64_t index)> piece, uint64_t pieces)
+        : bytes(std::move(bytes)), stall(stall), piece(std::move(piece)), pieces(pieces) {}
+
     std::string bytes;   // sent as they are: status line, headers and body
     bool stall = false;  // then hold the connection open until the client closes it
+    // After `bytes`, the texts piece(0) to piece(pieces - 1), made while they
+    // are sent, so that a body of any size needs no memory. The answer ends
+    // early when the client closes the connection.
+    std::function<std::string(uint64_t index)> piece;
+    uint64_t pieces = 0;
   };
 
   explicit CannedHttpServer(std::chrono::milliseconds lifetime = std::chrono::seconds(60));
@@ -38,6 +48,8 @@ class CannedHttpServer {
   std::vector<std::string> Requests() const;
   // Answers whose bytes have all been sent.
   int AnswersSent() const { return answersSent_; }
+  // Bytes that every connection together has handed to the network.
+  uint64_t BytesSent() const { return bytesSent_; }
   // Waits until `count` answers have been sent, without running any main
   // loop, so that a worker's request to the main thread stays queued.
   bool WaitForAnswers(int count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
@@ -56,6 +68,7 @@ class CannedHttpServer {
   std::vector<std::string> requests_;
   std::vector<std::thread> connections_;
   std::atomic<int> answersSent_{0};
+  std::atomic<uint64_t> bytesSent_{0};
   std::atomic<bool> stopped_{false};
   std::thread acceptor_;
 };

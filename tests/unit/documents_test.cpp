@@ -2,24 +2,24 @@
 // icon files and the HTML templates they are built from.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
-#include "text/Clock.h"
+#include "TempDir.h"
+#include "config/HtmlResources.h"
+#include "config/Settings.h"
 #include "documents/CueSheet.h"
 #include "documents/FolderIcon.h"
-#include "frontend/FrontEnd.h"
-#include "config/HtmlResources.h"
 #include "documents/PlaylistWriter.h"
-#include "RecordingHarness.h"
-#include "config/Settings.h"
+#include "documents/RecordingRecord.h"
 #include "documents/SongListWriter.h"
-#include "engine/RecordingOptions.h"
-#include "engine/StreamClient.h"
-#include "TempDir.h"
+#include "text/Clock.h"
 #include "text/TextUtil.h"
 
 namespace {
@@ -37,48 +37,31 @@ const TDateTime kStart = MakeDateTime(2008, 3, 1, 18, 5, 9);
 
 class Documents : public ::testing::Test {
  protected:
-  // A writer run with the options now in Settings, as a recording started now would have them.
-  template <typename Writer>
-  static auto Current(Writer writer) {
-    UseRecordingOptions(CurrentRecordingOptions());
-    return writer();
-  }
-
   void SetUp() override {
-    SetFrontEnd(&frontEnd_);
-    ResetSettingsToStartup();
-    Settings.DestinationFolder = dir_.Path();
-    StreamClient.Songs.Clear();
-    StreamClient.SongCount = 0;
-    StreamClient.StopReason = "";
-    StreamClient.StartTime = kStart;
-    StreamClient.FolderName = "Old Folder";
+    r_.saveFolder = dir_.Path();
+    r_.startTime = kStart;
+    r_.folderName = "Old Folder";
+    r_.now = kStart;
   }
-  void TearDown() override { SetClockForTesting({}); }
 
-  void At(double secondsAfterStart) {
-    const TDateTime now = kStart + secondsAfterStart * kSecond;
-    SetClockForTesting([now] { return now; });
-  }
-  static void AddSong(const std::string& title, const std::string& duration,
-                      const std::string& indexTime) {
-    StreamClient.Songs.Append({title, duration, indexTime});
-    StreamClient.SongCount.Add(1);
+  void At(double secondsAfterStart) { r_.now = kStart + secondsAfterStart * kSecond; }
+  void AddSong(const std::string& title, const std::string& duration, const std::string& indexTime) {
+    r_.songs.push_back({title, duration, indexTime, ""});
   }
 
   // A recording into one file with one song, 3:41 long.
   void OneSongRecording() {
-    StreamClient.StreamName = "Radio";
-    StreamClient.Host = "stream.example.net";
-    StreamClient.Port = 8000;
-    StreamClient.Path = "";
-    StreamClient.ContentType = "audio/mpeg";
-    StreamClient.Genre = "Pop";
-    StreamClient.Bitrate = "128";
-    StreamClient.Extension = "mp3";
-    StreamClient.FirstFileName = "2008-03-01 18-05-09 - Radio.mp3";
-    StreamClient.FileName = "2008-03-01 18-05-09 - Radio.mp3";
-    StreamClient.SongStart = 30 * kSecond;
+    r_.streamName = "Radio";
+    r_.host = "stream.example.net";
+    r_.port = 8000;
+    r_.path = "";
+    r_.contentType = "audio/mpeg";
+    r_.genre = "Pop";
+    r_.bitrate = "128";
+    r_.extension = "mp3";
+    r_.firstFileName = "2008-03-01 18-05-09 - Radio.mp3";
+    r_.fileName = "2008-03-01 18-05-09 - Radio.mp3";
+    r_.songStart = 30 * kSecond;
     AddSong("A - One", "00:00:30,000", "00:30:00");
     At(221);
   }
@@ -86,59 +69,58 @@ class Documents : public ::testing::Test {
   // A split recording into its own folder, three songs, 25 hours long, with
   // texts that HTML must escape.
   void ThreeSongRecording() {
-    Settings.SplitFiles = true;
-    Settings.NewFolder = true;
-    StreamClient.StreamName = "Rock <&> \"Roll\"";
-    StreamClient.Host = "live.example.org";
-    StreamClient.Port = 80;
-    StreamClient.Path = "live/stream?x=1&y=2";
-    StreamClient.ContentType = "audio/aacp";
-    StreamClient.Genre = "Rock & Roll";
-    StreamClient.Bitrate = "";
-    StreamClient.Extension = "aac";
-    StreamClient.FolderName = "Rock __ _Roll_";
-    StreamClient.FirstFileName = "2008-03-01 18-05-09 - Rock __ _Roll_.aac";
-    StreamClient.FileName = "Sigur Rós - Hoppípolla [Airwavebottler].aac";
+    r_.splitFiles = true;
+    r_.newFolder = true;
+    r_.streamName = "Rock <&> \"Roll\"";
+    r_.host = "live.example.org";
+    r_.port = 80;
+    r_.path = "live/stream?x=1&y=2";
+    r_.contentType = "audio/aacp";
+    r_.genre = "Rock & Roll";
+    r_.bitrate = "";
+    r_.extension = "aac";
+    r_.folderName = "Rock __ _Roll_";
+    r_.firstFileName = "2008-03-01 18-05-09 - Rock __ _Roll_.aac";
+    r_.fileName = "Sigur Rós - Hoppípolla [Airwavebottler].aac";
     std::filesystem::create_directory(dir_ / "Rock __ _Roll_");
     AddSong("Tom & Jerry - <Live>", "00:03:00,250", "00:10:00");
     AddSong("Sigur Rós - Hoppípolla", "00:04:05,999", "03:10:00");
     AddSong("A=B, C - \"D\"", "00:02:30,000", "07:15:00");
-    StreamClient.SongStart = (25 * 3600 - 150) * kSecond;
+    r_.songStart = (25 * 3600 - 150) * kSecond;
     At(25 * 3600);
   }
 
   std::string Document(const std::string& extension) const {
-    return ReadTestFile(dir_ / (StreamClient.FirstFileName.Get() + extension));
+    return ReadTestFile(dir_ / (r_.firstFileName + extension));
   }
   std::string FolderDocument(const std::string& extension) const {
-    return ReadTestFile(dir_ / (StreamClient.FolderName.Get() + "/" +
-                                StreamClient.FirstFileName.Get() + extension));
+    return ReadTestFile(dir_ / (r_.folderName + "/" + r_.firstFileName + extension));
   }
 
   TempDir dir_;
-  TestFrontEnd frontEnd_;
+  RecordingRecord r_;
 };
 
 // --- CUE sheet -------------------------------------------------------------
 
 TEST_F(Documents, CueSheetOfTwoSongs) {
-  Settings.CreateCUE = true;
-  StreamClient.FileName = "2008-03-01 18-05-09 - Radio.mp3";
-  StreamClient.Extension = "mp3";
-  StreamClient.StreamName = "Radio";
-  StreamClient.Genre = "Pop";
+  r_.createCUE = true;
+  r_.fileName = "2008-03-01 18-05-09 - Radio.mp3";
+  r_.extension = "mp3";
+  r_.streamName = "Radio";
+  r_.genre = "Pop";
   AddSong("A - One", "00:03:00,000", "01:00:00");
   AddSong("B - Two", "00:00:00,000", "04:00:00");
-  ASSERT_TRUE(Current(WriteCueSheet));
+  ASSERT_EQ(WriteCueSheet(r_), std::nullopt);
   EXPECT_EQ(ReadTestFile(dir_ / "2008-03-01 18-05-09 - Radio.cue"), Golden("cue_two_songs.cue"));
 }
 
 TEST_F(Documents, CueSheetOverAnHourWithQuotesAndOddTitles) {
-  Settings.CreateCUE = true;
-  StreamClient.FileName = "2008-03-01 18-05-09 - Radio _Best_.aac";
-  StreamClient.Extension = "aac";
-  StreamClient.StreamName = "Radio \"Best\"";
-  StreamClient.Genre = "Rock & Roll";
+  r_.createCUE = true;
+  r_.fileName = "2008-03-01 18-05-09 - Radio _Best_.aac";
+  r_.extension = "aac";
+  r_.streamName = "Radio \"Best\"";
+  r_.genre = "Rock & Roll";
   const std::pair<const char*, const char*> songs[] = {
       {"Station Jingle", "00:20:00"},        {"Artist -  Song", "03:10:00"},
       {"Say \"Hi\" - The \"Band\"", "07:00:00"}, {"A - B - C", "12:30:00"},
@@ -147,59 +129,58 @@ TEST_F(Documents, CueSheetOverAnHourWithQuotesAndOddTitles) {
       {"Nine - 9", "45:00:00"},              {"Ten - 10", "59:59:00"},
       {"Eleven - 11", "61:05:00"}};
   for (const auto& [title, index] : songs) AddSong(title, "", index);
-  ASSERT_TRUE(Current(WriteCueSheet));
+  ASSERT_EQ(WriteCueSheet(r_), std::nullopt);
   EXPECT_EQ(ReadTestFile(dir_ / "2008-03-01 18-05-09 - Radio _Best_.cue"), Golden("cue_long.cue"));
 }
 
 TEST_F(Documents, CueSheetReplacesTheOldSheetAndIsSkippedWhenOff) {
-  StreamClient.FileName = "x.mp3";
-  StreamClient.Extension = "mp3";
+  r_.fileName = "x.mp3";
+  r_.extension = "mp3";
+  r_.streamName = "Radio";
+  r_.genre = "Pop";
   AddSong("A - One", "", "00:00:00");
-  EXPECT_TRUE(Current(WriteCueSheet));
+  EXPECT_EQ(WriteCueSheet(r_), std::nullopt);
   EXPECT_FALSE(Exists(dir_ / "x.cue"));
 
-  Settings.CreateCUE = true;
+  r_.createCUE = true;
   WriteTestFile(dir_ / "x.cue", std::string(5000, 'o'));
-  ASSERT_TRUE(Current(WriteCueSheet));
+  ASSERT_EQ(WriteCueSheet(r_), std::nullopt);
   EXPECT_EQ(ReadTestFile(dir_ / "x.cue"),
-            "FILE \"x.mp3\" mp3\r\nTITLE \"" + StreamClient.StreamName.Get() + "\"\r\nPERFORMER \"VA - " +
-                StreamClient.Genre.Get() +
-                "\"\r\n  TRACK 01 AUDIO\r\n    TITLE \"One\"\r\n    PERFORMER \"A\"\r\n"
-                "    INDEX 01 00:00:00\r\n");
+            "FILE \"x.mp3\" mp3\r\nTITLE \"Radio\"\r\nPERFORMER \"VA - Pop\"\r\n"
+            "  TRACK 01 AUDIO\r\n    TITLE \"One\"\r\n    PERFORMER \"A\"\r\n"
+            "    INDEX 01 00:00:00\r\n");
+  EXPECT_EQ(ListFolder(dir_.Path()), std::vector<std::string>{"x.cue"});
 }
 
-TEST_F(Documents, CueSheetFailureBecomesTheStopReason) {
-  Settings.CreateCUE = true;
-  Settings.DestinationFolder = dir_ / "missing";
-  StreamClient.FileName = "x.mp3";
+TEST_F(Documents, CueSheetFailureIsReturned) {
+  r_.createCUE = true;
+  r_.saveFolder = dir_ / "missing";
+  r_.fileName = "x.mp3";
   AddSong("A - One", "", "00:00:00");
-  EXPECT_FALSE(Current(WriteCueSheet));
-  EXPECT_EQ(StreamClient.StopReason.Get(),
-            "Cannot create file \"" + dir_ / "missing/x.cue" + "\". No such file or directory");
+  EXPECT_EQ(WriteCueSheet(r_), "Cannot create file \"" + dir_ / "missing/x.cue" + "\". No such file or directory");
 }
 
 // --- song lists ------------------------------------------------------------
 
 TEST_F(Documents, SongListsOfOneSong) {
   OneSongRecording();
-  Current(CreateHTMLSongList);
-  Current(CreateTextSongList);
+  EXPECT_EQ(CreateHTMLSongList(r_), std::nullopt);
+  EXPECT_EQ(CreateTextSongList(r_), std::nullopt);
   EXPECT_EQ(Document(".html"), Golden("songlist_one_song.html"));
   EXPECT_EQ(Document(".txt"), Golden("songlist_one_song.txt"));
-  EXPECT_TRUE(frontEnd_.console.empty());
 }
 
 TEST_F(Documents, SongListsOfThreeSongsInTheRecordingFolder) {
   ThreeSongRecording();
-  Current(CreateHTMLSongList);
-  Current(CreateTextSongList);
+  EXPECT_EQ(CreateHTMLSongList(r_), std::nullopt);
+  EXPECT_EQ(CreateTextSongList(r_), std::nullopt);
   EXPECT_EQ(FolderDocument(".html"), Golden("songlist_three_songs.html"));
   EXPECT_EQ(FolderDocument(".txt"), Golden("songlist_three_songs.txt"));
 }
 
 TEST_F(Documents, SongListNamesTheFirstFileOnlyWhileTheSplitRecordingIsStillInIt) {
   OneSongRecording();
-  const std::string first = StreamClient.FirstFileName;
+  const std::string first = r_.firstFileName;
   struct Case {
     bool split;
     std::string fileName;
@@ -210,10 +191,10 @@ TEST_F(Documents, SongListNamesTheFirstFileOnlyWhileTheSplitRecordingIsStillInIt
       {false, first, "Various File Names"},
   };
   for (const Case& c : cases) {
-    Settings.SplitFiles = c.split;
-    StreamClient.FileName = c.fileName;
-    Current(CreateTextSongList);
-    Current(CreateHTMLSongList);
+    r_.splitFiles = c.split;
+    r_.fileName = c.fileName;
+    CreateTextSongList(r_);
+    CreateHTMLSongList(r_);
     EXPECT_TRUE(Contains(Document(".txt"), "\r\nFile Name: " + c.shown + "\r\n")) << c.shown;
     EXPECT_TRUE(Contains(Document(".html"), "<td>File Name: </td>\r\n<td>" + c.shown + "</td>\r\n</tr>\r\n</table>"))
         << c.shown;
@@ -222,54 +203,157 @@ TEST_F(Documents, SongListNamesTheFirstFileOnlyWhileTheSplitRecordingIsStillInIt
 
 TEST_F(Documents, SongListWithNewFolderButNoSplitStaysInTheSaveFolder) {
   OneSongRecording();
-  Settings.NewFolder = true;
-  Current(CreateTextSongList);
+  r_.newFolder = true;
+  CreateTextSongList(r_);
   EXPECT_TRUE(Contains(Document(".txt"), "\r\nFolder Name: Old Folder\r\n\r\n\r\n\r\n1.- "));
 }
 
-TEST_F(Documents, SongListFailureIsShownOnTheConsoleLine) {
+TEST_F(Documents, SongListFailureIsReturned) {
   OneSongRecording();
-  Settings.DestinationFolder = dir_ / "missing";
-  Current(CreateTextSongList);
-  Current(CreateHTMLSongList);
+  r_.saveFolder = dir_ / "missing";
   const std::string reason = "No such file or directory";
-  ASSERT_EQ(frontEnd_.console.size(), 2u);
-  EXPECT_EQ(frontEnd_.console[0], "Cannot create file \"" + dir_ / "missing/" +
-                                      StreamClient.FirstFileName.Get() + ".txt\". " + reason);
-  EXPECT_EQ(frontEnd_.console[1], "Cannot create file \"" + dir_ / "missing/" +
-                                      StreamClient.FirstFileName.Get() + ".html\". " + reason);
+  EXPECT_EQ(CreateTextSongList(r_),
+            "Cannot create file \"" + dir_ / "missing/" + r_.firstFileName + ".txt\". " + reason);
+  EXPECT_EQ(CreateHTMLSongList(r_),
+            "Cannot create file \"" + dir_ / "missing/" + r_.firstFileName + ".html\". " + reason);
 }
 
 // --- playlists -------------------------------------------------------------
 
 TEST_F(Documents, PlaylistsOfOneSong) {
   OneSongRecording();
-  Current(CreatePLSPlaylist);
-  Current(CreateM3UPlaylist);
+  EXPECT_EQ(CreatePLSPlaylist(r_), std::nullopt);
+  EXPECT_EQ(CreateM3UPlaylist(r_), std::nullopt);
   EXPECT_EQ(Document(".pls"), Golden("playlist_one_song.pls"));
   EXPECT_EQ(Document(".m3u"), Golden("playlist_one_song.m3u"));
 }
 
 TEST_F(Documents, PlaylistsOfThreeSongsInTheRecordingFolder) {
   ThreeSongRecording();
-  Current(CreatePLSPlaylist);
-  Current(CreateM3UPlaylist);
+  EXPECT_EQ(CreatePLSPlaylist(r_), std::nullopt);
+  EXPECT_EQ(CreateM3UPlaylist(r_), std::nullopt);
   EXPECT_EQ(FolderDocument(".pls"), Golden("playlist_three_songs.pls"));
   EXPECT_EQ(FolderDocument(".m3u"), Golden("playlist_three_songs.m3u"));
-  EXPECT_TRUE(frontEnd_.console.empty());
 }
 
 TEST_F(Documents, PlaylistReplacesAnOldOneAndReportsAFailure) {
   OneSongRecording();
-  WriteTestFile(dir_ / (StreamClient.FirstFileName.Get() + ".pls"), std::string(4000, 'o'));
-  Current(CreatePLSPlaylist);
+  WriteTestFile(dir_ / (r_.firstFileName + ".pls"), std::string(4000, 'o'));
+  EXPECT_EQ(CreatePLSPlaylist(r_), std::nullopt);
   EXPECT_EQ(Document(".pls"), Golden("playlist_one_song.pls"));
 
-  Settings.DestinationFolder = dir_ / "missing";
-  Current(CreatePLSPlaylist);
-  Current(CreateM3UPlaylist);
-  EXPECT_EQ(frontEnd_.console,
-            (std::vector<std::string>{"Playlist was not created!", "Playlist was not created!"}));
+  r_.saveFolder = dir_ / "missing";
+  EXPECT_EQ(CreatePLSPlaylist(r_), "Playlist was not created!");
+  EXPECT_EQ(CreateM3UPlaylist(r_), "Playlist was not created!");
+}
+
+TEST_F(Documents, PlaylistsNameTheFilesTheSongsWentTo) {
+  ThreeSongRecording();
+  r_.newFolder = false;  // the playlist in the save folder
+  r_.songs[0].FileName = "(1) Tom _ Jerry - _Live_ [Airwavebottler].aac";
+  r_.songs[1].FileName = "Sigur Rós - Hoppípolla [Airwavebottler].aac";
+  r_.songs[2].FileName = "(2) A=B_ C - _D_ [Airwavebottler].aac";
+  struct Case {
+    bool split;
+    std::vector<std::string> listed;
+  } cases[] = {
+      {true, {r_.songs[0].FileName, r_.songs[1].FileName, r_.songs[2].FileName}},
+      // One file for the whole recording: the names that split files would have.
+      {false,
+       {"Tom _ Jerry - _Live_ [Airwavebottler].aac", "Sigur Rós - Hoppípolla [Airwavebottler].aac",
+        "A=B_ C - _D_ [Airwavebottler].aac"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.split ? "split" : "one file");
+    r_.splitFiles = c.split;
+    for (TSong& song : r_.songs) song.FileName = c.split ? song.FileName : r_.firstFileName;
+    ASSERT_EQ(CreatePLSPlaylist(r_), std::nullopt);
+    ASSERT_EQ(CreateM3UPlaylist(r_), std::nullopt);
+    const std::string pls = Document(".pls"), m3u = Document(".m3u");
+    for (size_t i = 0; i < c.listed.size(); ++i) {
+      EXPECT_TRUE(Contains(pls, "\r\nFile" + std::to_string(i + 1) + "=" + c.listed[i] + "\r\n")) << pls;
+      EXPECT_TRUE(Contains(m3u, "\r\n" + c.listed[i] + "\r\n")) << m3u;
+    }
+  }
+}
+
+// Lengths are cut to whole seconds, never rounded up.
+TEST_F(Documents, SongLengthsAreCutToWholeSeconds) {
+  struct Case {
+    std::string name;
+    int songs;
+    std::string storedDuration;  // of every song but the last
+    double lastSongSeconds;
+    std::vector<std::string> lengths;
+    std::vector<int> seconds;
+  } cases[] = {
+      {"one song of 2:05.7", 1, "", 125.7, {"00:02:05"}, {125}},
+      {"a stored Duration of 2:05.7", 2, "00:02:05,700", 10, {"00:02:05", "00:00:10"}, {125, 10}},
+      {"a last song of 2:05.7", 2, "00:01:00,000", 125.7, {"00:01:00", "00:02:05"}, {60, 125}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    r_.songs.clear();
+    r_.extension = "mp3";
+    r_.firstFileName = "first.mp3";
+    for (int i = 0; i < c.songs; ++i) AddSong("Song " + std::to_string(i + 1), c.storedDuration, "00:00:00");
+    r_.songStart = 500 * kSecond;
+    At(500 + c.lastSongSeconds);
+    if (c.songs == 1) At(c.lastSongSeconds);
+    ASSERT_EQ(CreateTextSongList(r_), std::nullopt);
+    ASSERT_EQ(CreatePLSPlaylist(r_), std::nullopt);
+    const std::string list = Document(".txt"), pls = Document(".pls");
+    for (int i = 0; i < c.songs; ++i) {
+      const std::string n = std::to_string(i + 1);
+      EXPECT_TRUE(Contains(list, "\r\n" + n + ".- Song " + n + "\t" + c.lengths[i] + "\r\n")) << list;
+      EXPECT_TRUE(Contains(pls, "\r\nLength" + n + "=" + std::to_string(c.seconds[i]) + "\r\n")) << pls;
+    }
+  }
+}
+
+// A full disk, as a file-size limit makes it: every document reports its
+// failure, leaves no empty or partial file, and an earlier version stays.
+TEST_F(Documents, DocumentThatDoesNotFitLeavesNoFileBehind) {
+  OneSongRecording();
+  r_.createCUE = true;
+  const std::string cue = dir_ / "2008-03-01 18-05-09 - Radio.cue";
+  WriteTestFile(dir_ / (r_.firstFileName + ".pls"), "earlier playlist");
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = old;
+  limit.rlim_cur = 40;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const auto cueResult = WriteCueSheet(r_);
+  const auto html = CreateHTMLSongList(r_);
+  const auto text = CreateTextSongList(r_);
+  const auto pls = CreatePLSPlaylist(r_);
+  const auto m3u = CreateM3UPlaylist(r_);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  const std::string tooLarge = "\". File too large";
+  EXPECT_EQ(cueResult, "Cannot write file \"" + cue + tooLarge);
+  EXPECT_EQ(html, "Cannot write file \"" + dir_ / (r_.firstFileName + ".html") + tooLarge);
+  EXPECT_EQ(text, "Cannot write file \"" + dir_ / (r_.firstFileName + ".txt") + tooLarge);
+  EXPECT_EQ(pls, "Playlist was not created!");
+  EXPECT_EQ(m3u, "Playlist was not created!");
+  EXPECT_EQ(ListFolder(dir_.Path()), std::vector<std::string>{r_.firstFileName + ".pls"});
+  EXPECT_EQ(Document(".pls"), "earlier playlist");
+}
+
+TEST_F(Documents, LinkInADocumentsPlaceIsReplacedNotFollowed) {
+  OneSongRecording();
+  TempDir outside;
+  WriteTestFile(outside / "precious", "precious");
+  const std::string pls = dir_ / (r_.firstFileName + ".pls");
+  ASSERT_EQ(::symlink((outside / "precious").c_str(), pls.c_str()), 0);
+  // A temporary file left behind, or a link in its place, is no obstacle either.
+  ASSERT_EQ(::symlink((outside / "precious").c_str(), (pls + "~").c_str()), 0);
+  EXPECT_EQ(CreatePLSPlaylist(r_), std::nullopt);
+  EXPECT_EQ(ReadTestFile(outside / "precious"), "precious");
+  EXPECT_FALSE(std::filesystem::is_symlink(pls));
+  EXPECT_EQ(Document(".pls"), Golden("playlist_one_song.pls"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(pls + "~")));
 }
 
 // --- folder icon -----------------------------------------------------------
@@ -281,15 +365,16 @@ class FolderIcon : public Documents {
     ProgramFolder = std::string(AWB_SOURCE_DIR) + "/data";
     folder_ = dir_ / "Radio";
     std::filesystem::create_directory(folder_);
-    StreamClient.StreamName = "Radio";
-    StreamClient.Bitrate = "128";
+  }
+  void SetIcon(const std::string& folder, const std::string& bitrate = "128") {
+    SetFolderIcon(folder, "Radio", bitrate);
   }
   std::string In(const std::string& name) const { return ReadTestFile(folder_ + "/" + name); }
   std::string folder_;
 };
 
 TEST_F(FolderIcon, WritesTheIconDesktopIniAndDirectoryEntry) {
-  SetFolderIcon(folder_);
+  SetIcon(folder_);
   EXPECT_EQ(In("Icon.ico"), ReadTestFile(std::string(AWB_SOURCE_DIR) + "/data/System/Icon.ico"));
   EXPECT_EQ(In("Desktop.ini"),
             "[.ShellClassInfo]\r\nIconFile=Icon.ico\r\nIconIndex=0\r\nInfoTip=Radio - 128Kbps\r\n");
@@ -297,8 +382,7 @@ TEST_F(FolderIcon, WritesTheIconDesktopIniAndDirectoryEntry) {
 }
 
 TEST_F(FolderIcon, EmptyBitrateStillEndsTheInfoTipWithKbps) {
-  StreamClient.Bitrate = "";
-  SetFolderIcon(folder_);
+  SetIcon(folder_, "");
   EXPECT_TRUE(Contains(In("Desktop.ini"), "\r\nInfoTip=Radio - Kbps\r\n"));
   EXPECT_TRUE(Contains(In(".directory"), "\nComment=Radio - Kbps\n"));
 }
@@ -306,7 +390,7 @@ TEST_F(FolderIcon, EmptyBitrateStillEndsTheInfoTipWithKbps) {
 TEST_F(FolderIcon, ResetDirLeavesDesktopIniAloneButTheIconIsWritten) {
   const std::string ini = "[.ShellClassInfo]\r\nResetDir=1\r\nInfoTip=mine\r\n";
   WriteTestFile(folder_ + "/Desktop.ini", ini);
-  SetFolderIcon(folder_);
+  SetIcon(folder_);
   EXPECT_EQ(In("Desktop.ini"), ini);
   EXPECT_FALSE(Exists(folder_ + "/.directory"));
   EXPECT_TRUE(Exists(folder_ + "/Icon.ico"));
@@ -314,7 +398,7 @@ TEST_F(FolderIcon, ResetDirLeavesDesktopIniAloneButTheIconIsWritten) {
 
 TEST_F(FolderIcon, KeepsOtherEntriesOfAnExistingDesktopIni) {
   WriteTestFile(folder_ + "/Desktop.ini", "[Other]\r\nKey=1\r\n[.ShellClassInfo]\r\nInfoTip=old\r\nResetDir=0\r\n");
-  SetFolderIcon(folder_);
+  SetIcon(folder_);
   EXPECT_EQ(In("Desktop.ini"),
             "[Other]\r\nKey=1\r\n[.ShellClassInfo]\r\nInfoTip=Radio - 128Kbps\r\nResetDir=0\r\n"
             "IconFile=Icon.ico\r\nIconIndex=0\r\n");
@@ -322,12 +406,11 @@ TEST_F(FolderIcon, KeepsOtherEntriesOfAnExistingDesktopIni) {
 
 TEST_F(FolderIcon, FailuresAreIgnored) {
   ProgramFolder = dir_ / "no program here";
-  SetFolderIcon(folder_);
+  SetIcon(folder_);
   EXPECT_FALSE(Exists(folder_ + "/Icon.ico"));
   EXPECT_TRUE(Exists(folder_ + "/Desktop.ini"));
-  SetFolderIcon(dir_ / "missing folder");
+  SetIcon(dir_ / "missing folder");
   EXPECT_FALSE(Exists(dir_ / "missing folder"));
-  EXPECT_TRUE(frontEnd_.console.empty());
 }
 
 // --- HTML templates --------------------------------------------------------

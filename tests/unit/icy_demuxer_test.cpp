@@ -147,6 +147,16 @@ TEST(TitleFromMetadata, Table) {
       {"StreamTitle='Sigur R\xC3\xB3s - Hopp\xC3\xADpolla';", "Sigur R\xC3\xB3s - Hopp\xC3\xADpolla"},
       {"StreamTitle='Ends in \xC3\xB3", "Ends in"},
       {"x", ""},
+      // Control characters from the server become spaces: no line break reaches
+      // a CUE sheet or playlist, no escape sequence a terminal.
+      {"StreamTitle='Evil\r\nFILE \"/etc/passwd\" WAVE';", "Evil  FILE \"/etc/passwd\" WAVE"},
+      {"StreamTitle='A\r\nFile1=http://evil/';StreamUrl='';", "A  File1=http - //evil/"},
+      {"StreamTitle='\x1B]0;owned\x07 - Song\x7F!';", "]0;owned  - Song !"},
+      {std::string("StreamTitle='A\0B';\0\0", 20), "A B"},
+      {"StreamTitle='Song\n';", "Song "},  // inside the quotes it is no end
+      // C1 controls once the text is UTF-8, also from Windows-1252's undefined bytes.
+      {"StreamTitle='A\xC2\x9B" "2JB\xC2\x80';", "A 2JB "},
+      {"StreamTitle='A\x81\x8D\x8F\x90\x9D" "B \xE9';", "A     B \xC3\xA9"},
   };
   for (const Case& c : cases) EXPECT_EQ(TitleFromMetadata(c.metadata), c.title) << c.metadata;
 }

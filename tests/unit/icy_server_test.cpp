@@ -109,6 +109,15 @@ std::string TakeHead(std::string& bytes, const std::string& end = "\r\n\r\n") {
   return head;
 }
 
+TEST(DeterministicAudio, RepeatsWithItsPeriodAndMatchesWhatTheServerSends) {
+  using station::kDeterministicAudioPeriod;
+  // Past the first period, and across the wrap, the bytes repeat.
+  EXPECT_EQ(DeterministicAudio(kDeterministicAudioPeriod + 5, 300000), DeterministicAudio(5, 300000));
+  EXPECT_EQ(DeterministicAudio(2 * kDeterministicAudioPeriod - 10, 20),
+            DeterministicAudio(kDeterministicAudioPeriod - 10, 10) + DeterministicAudio(0, 10));
+  EXPECT_NE(DeterministicAudio(0, 64), DeterministicAudio(1, 64));
+}
+
 TEST(IcyServer, PutsMetadataAfterEveryIntervalWithLengthAndPadding) {
   struct Case {
     std::string text;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "TempDir.h"
 #include "config/IniFile.h"
 #include "text/TextUtil.h"
 
@@ -148,6 +151,25 @@ TEST(IniWrite, EdgeCases) {
   noFinalNewline.WriteString("t", "k", "\xE4\xF6");
   EXPECT_EQ(noFinalNewline.Text(), "[s]\r\nk=v\r\n[t]\r\nk=\xE4\xF6\r\n");
   EXPECT_EQ(IniFile::Parse(noFinalNewline.Text()).Read("t", "k"), "\xE4\xF6");
+}
+
+TEST(IniFileOnDisk, OnlyARegularFileIsReplaced) {
+  TempDir dir;
+  const std::string fifo = dir / "fifo.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  IniFile ini;
+  ini.WriteString("s", "k", "v");
+  EXPECT_THROW(SaveIniFile(fifo, ini), IniWriteError);
+  struct stat info {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "replaced";
+  EXPECT_FALSE(std::filesystem::exists(fifo + ".tmp"));
+
+  const std::string file = dir / "file.ini";
+  SaveIniFile(file, ini);
+  EXPECT_EQ(ReadTestFile(file), "[s]\r\nk=v\r\n");
+  EXPECT_EQ(LoadIniFile(file).Read("s", "k"), "v");
+  EXPECT_FALSE(LoadIniFile(dir.Path()).Read("s", "k")) << "a folder reads as an empty file";
 }
 
 }  // namespace

@@ -69,6 +69,10 @@ TEST(PlaylistBody, AddressesByKind) {
        {"a:8000", "b:8002/x"}},
       {K::PLS, "File1=HTTP://a:8000/\nfile2=http://b:8002/\nFile3=http://\nFile4=http:///\n", {}},
       {K::PLS, "  File1=http://a:8000  \n", {"a:8000"}},
+      // A control character inside an address cannot end a line of the
+      // settings file or of a request.
+      {K::PLS, "File1=http://a:8000/x\ry\x1bz\n", {"a:8000/x y z"}},
+      {K::M3U, "a:1/x\rHost: evil\n", {"a:1/x Host: evil"}},
       {K::XSPF,
        "<trackList><track><location>http://a:8000/</location></track>\n"
        "<track><location> b:8002 </location><location>c</location></track>\n"
@@ -81,8 +85,10 @@ TEST(PlaylistBody, AddressesByKind) {
       // An extended list yields every entry and its last entry once more.
       {K::M3U, "#EXTM3U\n#EXTINF:-1,One\na:1\n#EXTINF:-1,Two\nb:2\n", {"a:1", "b:2", "b:2"}},
       {K::M3U, "#EXTM3U\n#EXTINF:-1,One\na:1\n#EXTINF:-1,Two\nb:2", {"a:1", "b:2", "b:2"}},
-      // An info line that ends the data is no address.
+      // An info line that ends the data is no address, unless it has no line
+      // end: then it is the last line, which a list yields.
       {K::M3U, "#EXTM3U\n#EXTINF:-1,One\n", {}},
+      {K::M3U, "#EXTM3U\n#EXTINF:-1,One", {"#EXTINF:-1,One"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
@@ -121,6 +127,7 @@ TEST_F(ResolverTest, ResolvesThroughTheServerAndPressesStart) {
     std::string answer;  // empty: nothing listens on the port
     Strings added;
     Strings console;
+    bool stall = false;  // the server holds the connection open after the answer
   };
   const std::string m3u = "#EXTM3U\r\n#EXTINF:-1,One\r\na:1\r\n#EXTINF:-1,Two\r\nb:2";
   const Case cases[] = {
@@ -134,6 +141,12 @@ TEST_F(ResolverTest, ResolvesThroughTheServerAndPressesStart) {
       {"plain-open.m3u", HttpAnswer("HTTP/1.0 200 OK", "a:1\r\nb:2"), {"b:2"}, {}},
       {"ext.m3u", HttpAnswer("HTTP/1.0 200 OK", m3u + "\r\n"), {"a:1", "b:2", "b:2"}, {}},
       {"ext-open.m3u", HttpAnswer("HTTP/1.0 200 OK", m3u), {"a:1", "b:2", "b:2"}, {}},
+      {"info-open.m3u", HttpAnswer("HTTP/1.0 200 OK", "#EXTM3U\r\n#EXTINF:-1,One"), {"#EXTINF:-1,One"}, {}},
+      // A server that keeps the connection open: the read time-out ends the
+      // body as its end would, and what came stands, the last line included.
+      {"plain-stall.m3u", "HTTP/1.0 200 OK\r\n\r\na:1\r\nb:2\r\n", {"b:2"}, {}, true},
+      {"ext-stall.m3u", "HTTP/1.0 200 OK\r\n\r\n#EXTM3U\r\n#EXTINF:-1,One\r\na:1\r\n#EXTINF:-1,Two\r\n",
+       {"a:1"}, {}, true},
       {"missing.pls", HttpAnswer("HTTP/1.0 400 Bad Request", kTwoEntries), {},
        {"Playlist doesn't exists!"}},
       {"broken.pls", HttpAnswer("HTTP/1.0 500 Internal Server Error", kTwoEntries), {},
@@ -155,7 +168,7 @@ TEST_F(ResolverTest, ResolvesThroughTheServerAndPressesStart) {
       freeAtStart = CurrentResolver == nullptr;
       addedAtStart = frontEnd.addedAddresses.size();
     };
-    if (!c.answer.empty()) server.Serve(c.path, {c.answer});
+    if (!c.answer.empty()) server.Serve(c.path, {c.answer, c.stall});
 
     ASSERT_TRUE(StartPlaylistResolver(Address(c.path, c.answer.empty() ? refusedPort : 0)));
     ASSERT_TRUE(WaitForResolver());
@@ -205,12 +218,54 @@ TEST_F(ResolverTest, OneResolutionAtATimeAndAStallKeepsWhatCame) {
   ASSERT_TRUE(WaitForResolver());
   EXPECT_EQ(frontEnd.addedAddresses, (Strings{"a:8000", "a:8000", "b:8002/x"}));
 
-  // A stall is no end of the data: an M3U list cut off by one has no last line.
-  server.Serve("stall.m3u", {"HTTP/1.0 200 OK\r\n\r\na:1\r\n", true});
+  // Half a line that a stall cuts off is not taken; the last whole line is.
+  server.Serve("stall.m3u", {"HTTP/1.0 200 OK\r\n\r\na:1\r\nb:", true});
   frontEnd.addedAddresses.clear();
   ASSERT_TRUE(StartPlaylistResolver(Address("stall.m3u")));
   ASSERT_TRUE(WaitForResolver());
-  EXPECT_TRUE(frontEnd.addedAddresses.empty());
+  EXPECT_EQ(frontEnd.addedAddresses, Strings{"a:1"});
+}
+
+// A playlist without end: reading stops after kMaxPlaylistBodyBytes, and of
+// the addresses found only the last kMaxPlaylistAddresses are kept.
+TEST_F(ResolverTest, EndlessPlaylistIsReadOnlyInPart) {
+  auto host = [](uint64_t index) { return "h" + std::to_string(1'000'000'000 + index) + ":80"; };
+  struct Case {
+    const char* path;
+    std::function<std::string(uint64_t)> piece;
+    uint64_t pieces;  // over 250 MiB in all
+    bool everyPieceAnAddress;
+  };
+  const Case cases[] = {
+      {"endless.pls", [&](uint64_t i) { return "File" + std::to_string(i) + "=http://" + host(i) + "/\n"; },
+       8'000'000, true},
+      {"endless.m3u", [&](uint64_t i) { return host(i) + "\r\n"; }, 16'000'000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    frontEnd.addedAddresses.clear();
+    const uint64_t sentBefore = server.BytesSent();
+    server.Serve(c.path, {"HTTP/1.0 200 OK\r\n\r\n", false, c.piece, c.pieces});
+    ASSERT_TRUE(StartPlaylistResolver(Address(c.path)));
+    ASSERT_TRUE(WaitForResolver());
+    // What the socket buffers held beside the part read is far below the whole.
+    EXPECT_LT(server.BytesSent() - sentBefore, c.pieces * c.piece(0).size() / 2) << "the reading did not stop";
+
+    const Strings& added = frontEnd.addedAddresses;
+    ASSERT_FALSE(added.empty());
+    // The entry read last, found by its number, lies at the limit.
+    const uint64_t last = std::stoull(added.back().substr(1)) - 1'000'000'000;
+    const uint64_t readUpTo = (last + 1) * c.piece(last).size();
+    EXPECT_LE(readUpTo, 2 * kMaxPlaylistBodyBytes);
+    EXPECT_GE(readUpTo, kMaxPlaylistBodyBytes / 2);
+    if (c.everyPieceAnAddress) {
+      ASSERT_EQ(added.size(), kMaxPlaylistAddresses);
+      for (size_t i = 0; i < added.size(); ++i)
+        EXPECT_EQ(added[i], host(last - (added.size() - 1) + i)) << i;
+    } else {
+      EXPECT_EQ(added, Strings{host(last)});
+    }
+  }
 }
 
 TEST_F(ResolverTest, DroppedAddressFreesTheResolverWithoutConnecting) {

@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <thread>
 
+#include "text/Clock.h"
 #include "text/Format.h"
 #include "IcyServer.h"
 #include "engine/OutputFiles.h"
@@ -56,6 +59,7 @@ class RecordingTest : public ::testing::Test {
   void TearDown() override {
     SetEngineTimeoutsForTesting({});
     SetRedirectDelayForTesting(2000);
+    SetClockForTesting(nullptr);
   }
 
   std::string Address(const IcyServer& server, const std::string& path = "") {
@@ -65,6 +69,9 @@ class RecordingTest : public ::testing::Test {
     return DeterministicAudio(firstBlock * blockSize, blocks * blockSize);
   }
   std::string FirstFile() { return StreamClient.FirstFileName; }
+  void EmptyTheSaveFolder() {
+    for (const std::string& name : ListFolder(dest.Path())) std::filesystem::remove_all(dest / name);
+  }
 
   TestFrontEnd frontEnd;
   TempDir dest;
@@ -85,6 +92,31 @@ IcyServerOptions TitledStation(uint64_t blocks) {
   options.lifetimeMs = 20000;
   return options;
 }
+
+// A station whose metadata after block b carries titles[b] (a length byte 0
+// when it is empty), with one block per entry.
+IcyServerOptions StationWithTitles(std::vector<std::string> titles, int metaint = kMetaint,
+                                   const std::string& contentType = "audio/mpeg") {
+  IcyServerOptions options;
+  options.headers = {"icy-name:Test Radio", "icy-genre:Pop", "content-type:" + contentType,
+                     "icy-metaint:" + std::to_string(metaint)};
+  options.metaInterval = metaint;
+  options.audioLimit = titles.size() * static_cast<uint64_t>(metaint);
+  options.metadata = [titles = std::move(titles)](uint64_t block) -> std::string {
+    if (block >= titles.size() || titles[block].empty()) return "";
+    return "StreamTitle='" + titles[block] + "';";
+  };
+  options.lifetimeMs = 20000;
+  return options;
+}
+
+// A file's content, or a mark when there is none (a table goes on to its next row).
+std::string ContentOf(const std::string& path) {
+  return std::filesystem::exists(std::filesystem::symlink_status(path)) ? ReadTestFile(path) : "<no file>";
+}
+
+const TDateTime kFixedStart = MakeDateTime(2008, 3, 1, 18, 5, 9);
+const std::string kFixedFirstFile = "2008-03-01 18-05-09 - Test Radio.mp3";
 
 TEST_F(RecordingTest, SingleFileHoldsEveryCompleteBlock) {
   IcyServer server(TitledStation(8));
@@ -156,6 +188,9 @@ TEST_F(RecordingTest, SplitFilesWithNewFolderReuseTheFolderAndNumberTakenNames) 
   Settings.SplitFiles = true;
   Settings.NewFolder = true;
   Settings.FolderFromStreamName = true;
+  Settings.CreatePlaylist = true;
+  Settings.PlaylistPLS = false;
+  std::vector<std::string> playlists;
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     IcyServer server(TitledStation(8));
@@ -167,13 +202,20 @@ TEST_F(RecordingTest, SplitFilesWithNewFolderReuseTheFolderAndNumberTakenNames) 
     // Audio before the first title goes to the save folder itself; the empty
     // namesake in the recording folder is removed at the first title.
     EXPECT_TRUE(SameBytes(ReadTestFile(dest / FirstFile()), Audio(0, 2)));
+    playlists.push_back(FirstFile() + ".m3u");
   }
   std::string folder = dest / "Test Radio";
-  EXPECT_EQ(ListFolder(folder),
-            (std::vector<std::string>{"(1) A - One [Airwavebottler].mp3", "(1) B - Two [Airwavebottler].mp3",
-                                      "A - One [Airwavebottler].mp3", "B - Two [Airwavebottler].mp3"}));
+  std::vector<std::string> expected = {"(1) A - One [Airwavebottler].mp3", "(1) B - Two [Airwavebottler].mp3",
+                                       "A - One [Airwavebottler].mp3", "B - Two [Airwavebottler].mp3"};
+  expected.insert(expected.end(), playlists.begin(), playlists.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ListFolder(folder), expected);
   EXPECT_TRUE(SameBytes(ReadTestFile(folder + "/(1) A - One [Airwavebottler].mp3"), Audio(2, 3)));
   EXPECT_TRUE(SameBytes(ReadTestFile(folder + "/B - Two [Airwavebottler].mp3"), Audio(5, 3)));
+  // The second recording's playlist names its own, numbered files.
+  const std::string playlist = ReadTestFile(folder + "/" + FirstFile() + ".m3u");
+  EXPECT_TRUE(Contains(playlist, "\r\n(1) A - One [Airwavebottler].mp3\r\n")) << playlist;
+  EXPECT_TRUE(Contains(playlist, "\r\n(1) B - Two [Airwavebottler].mp3\r\n")) << playlist;
 }
 
 TEST_F(RecordingTest, FolderNamedAfterADotOnlyStationStaysInsideTheSaveFolder) {
@@ -186,6 +228,193 @@ TEST_F(RecordingTest, FolderNamedAfterADotOnlyStationStaysInsideTheSaveFolder) {
   ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
   EXPECT_EQ(StreamClient.FolderName.Get(), "__");
   EXPECT_EQ(ListFolder(dest / "__").size(), 2u);
+}
+
+TEST_F(RecordingTest, SongWhoseFileNameIsTakenGetsTheNextNumber) {
+  Settings.SplitFiles = true;
+  Settings.CreatePlaylist = true;
+  Settings.PlaylistPLS = false;
+  const std::string a = "A - One [Airwavebottler].mp3";
+  const std::string b = "B - Two [Airwavebottler].mp3";
+  struct Song {
+    std::string fileName;
+    uint64_t firstBlock, blocks;
+  };
+  struct Case {
+    std::string name;
+    std::vector<std::string> titles;
+    std::vector<std::string> earlierFiles;  // in the save folder before the recording
+    std::vector<Song> songs;
+  };
+  const std::vector<Case> cases = {
+      {"a title that comes again", {"", "", "A - One", "", "B - Two", "", "A - One", ""}, {},
+       {{a, 2, 2}, {b, 4, 2}, {"(1) " + a, 6, 2}}},
+      {"songs of an earlier recording", {"", "A - One", "", "B - Two"}, {a, "(1) " + a},
+       {{"(2) " + a, 1, 2}, {b, 3, 1}}},
+      {"titles that clean to one name", {"", "a/b", "a?b", "a*b"}, {},
+       {{"a_b [Airwavebottler].mp3", 1, 1},
+        {"(1) a_b [Airwavebottler].mp3", 2, 1},
+        {"(2) a_b [Airwavebottler].mp3", 3, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmptyTheSaveFolder();
+    for (const std::string& name : c.earlierFiles) WriteTestFile(dest / name, "earlier " + name);
+    IcyServer server(StationWithTitles(c.titles));
+    ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+    EXPECT_EQ(StreamClient.StopReason.Get(), "Connection closed gracefully.");
+    for (const std::string& name : c.earlierFiles)
+      EXPECT_TRUE(SameBytes(ContentOf(dest / name), "earlier " + name)) << name;
+    std::vector<std::string> expectedNames, songFileNames;
+    for (const Song& song : c.songs) {
+      EXPECT_TRUE(SameBytes(ContentOf(dest / song.fileName), Audio(song.firstBlock, song.blocks))) << song.fileName;
+      expectedNames.push_back(song.fileName);
+    }
+    for (const TSong& song : StreamClient.Songs.Copy()) songFileNames.push_back(song.FileName);
+    EXPECT_EQ(songFileNames, expectedNames);
+    // The playlist names the files the songs went to.
+    std::vector<std::string> listed;
+    for (const std::string& line : Explode("\r\n", ContentOf(dest / (FirstFile() + ".m3u"))))
+      if (!line.empty() && line[0] != '#') listed.push_back(line);
+    EXPECT_EQ(listed, expectedNames);
+  }
+}
+
+TEST_F(RecordingTest, LinksInTheSaveFolderAreNeverFollowed) {
+  SetClockForTesting([] { return kFixedStart; });  // so that the first file's name is known
+  TempDir outside;
+  const std::string target = outside / "precious";
+  const std::string missingTarget = outside / "not there";
+  const std::string cue = "2008-03-01 18-05-09 - Test Radio.cue";
+  struct Case {
+    std::string name;
+    bool split, createCUE;
+    std::string linkName, linkTarget;
+    std::string audioFile;  // where the audio went instead; empty: nowhere
+    std::string stopReason;
+  };
+  const std::vector<Case> cases = {
+      {"at a song's name", true, false, "A - One [Airwavebottler].mp3", target,
+       "(1) A - One [Airwavebottler].mp3", "Connection closed gracefully."},
+      {"dangling, at a song's name", true, false, "A - One [Airwavebottler].mp3", missingTarget,
+       "(1) A - One [Airwavebottler].mp3", "Connection closed gracefully."},
+      {"at the first file's name", false, false, kFixedFirstFile, target, "(1) " + kFixedFirstFile,
+       "Connection closed gracefully."},
+      {"at the CUE file's name", false, true, cue, target, "",
+       "Cannot create file \"" + dest / cue + "\". Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmptyTheSaveFolder();
+    Settings.SplitFiles = c.split;
+    Settings.CreateCUE = c.createCUE;
+    WriteTestFile(target, "precious");
+    ASSERT_EQ(::symlink(c.linkTarget.c_str(), (dest / c.linkName).c_str()), 0);
+    IcyServer server(StationWithTitles({"", "A - One", "", ""}));
+    ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+    EXPECT_EQ(StreamClient.StopReason.Get(), c.stopReason);
+    EXPECT_TRUE(SameBytes(ReadTestFile(target), "precious"));
+    EXPECT_FALSE(std::filesystem::exists(missingTarget));
+    EXPECT_TRUE(std::filesystem::is_symlink(dest / c.linkName));
+    if (!c.audioFile.empty()) {
+      EXPECT_TRUE(SameBytes(ContentOf(dest / c.audioFile), c.split ? Audio(1, 3) : Audio(0, 4)));
+    }
+  }
+}
+
+TEST_F(RecordingTest, RemovingTheIncompleteFirstFileSparesAnEarlierRecordingsFile) {
+  // Two recordings that start in the same second have the same first file name.
+  SetClockForTesting([] { return kFixedStart; });
+  Settings.SplitFiles = true;
+  Settings.FolderFromStreamName = true;
+  for (bool newFolder : {false, true}) {
+    SCOPED_TRACE(newFolder ? "own folder" : "save folder");
+    EmptyTheSaveFolder();
+    Settings.NewFolder = newFolder;
+    Settings.DeleteIncomplete = false;
+    IcyServer first(StationWithTitles({"", "", "A - One", ""}));
+    ASSERT_TRUE(RecordToEnd(frontEnd, Address(first)));
+    ASSERT_TRUE(SameBytes(ContentOf(dest / kFixedFirstFile), Audio(0, 2)));
+    Settings.DeleteIncomplete = true;
+    IcyServer second(StationWithTitles({"", "B - Two", ""}));
+    ASSERT_TRUE(RecordToEnd(frontEnd, Address(second)));
+    EXPECT_TRUE(SameBytes(ContentOf(dest / kFixedFirstFile), Audio(0, 2)));
+  }
+}
+
+TEST_F(RecordingTest, FirstFileOfAtMostTwoBytesIsRemovedAtTheFirstTitle) {
+  Settings.SplitFiles = true;
+  struct Case {
+    int metaint;  // the first file holds one block
+    bool deleteIncomplete;
+    bool firstFileStays;
+  } cases[] = {{2, false, false}, {3, false, true}, {3, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.metaint) + (c.deleteIncomplete ? " delete incomplete" : ""));
+    EmptyTheSaveFolder();
+    Settings.DeleteIncomplete = c.deleteIncomplete;
+    IcyServer server(StationWithTitles({"", "A - One", "", ""}, c.metaint));
+    ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+    EXPECT_EQ(std::filesystem::exists(dest / FirstFile()), c.firstFileStays);
+    EXPECT_TRUE(SameBytes(ContentOf(dest / "A - One [Airwavebottler].mp3"), Audio(1, 3, c.metaint)));
+  }
+}
+
+TEST_F(RecordingTest, SongsAreTaggedOnlyForAudioContentTypes) {
+  Settings.SplitFiles = true;
+  Settings.WriteID3Tag = true;
+  const std::pair<std::string, std::string> cases[] = {{"audio/mpeg", "mp3"}, {"video/nsv", "nsv"}};
+  for (const auto& [contentType, extension] : cases) {
+    SCOPED_TRACE(contentType);
+    EmptyTheSaveFolder();
+    IcyServer server(StationWithTitles({"", "", "A - One", "", "B - Two", ""}, kMetaint, contentType));
+    ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+    const std::string song = ContentOf(dest / ("A - One [Airwavebottler]." + extension));
+    if (contentType == "audio/mpeg") {
+      ASSERT_GT(song.size(), 2 * kMetaint + 128u);
+      EXPECT_TRUE(song.starts_with("ID3"));
+      EXPECT_EQ(song.substr(song.size() - 128, 3), "TAG");
+      EXPECT_TRUE(Contains(song, Audio(2, 2)));
+    } else {
+      EXPECT_TRUE(SameBytes(song, Audio(2, 2)));
+      EXPECT_TRUE(SameBytes(ContentOf(dest / FirstFile()), Audio(0, 2)));
+    }
+  }
+}
+
+TEST_F(RecordingTest, RecordingFolderThatCannotBeMadeEndsWithTheReason) {
+  Settings.SplitFiles = true;
+  Settings.NewFolder = true;
+  Settings.FolderFromStreamName = true;
+  struct Case {
+    std::string name;
+    std::string saveFolder;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {"a dangling link of its name", dest.Path(),
+       "Cannot create folder \"" + dest / "Test Radio" + "\". File exists"},
+      {"a save folder that is gone", dest / "gone",
+       "Cannot create folder \"" + dest / "gone/Test Radio" + "\". No such file or directory"},
+  };
+  if (geteuid() != 0) {  // the superuser writes into read-only folders
+    cases.push_back({"a read-only save folder", dest / "read-only",
+                     "Cannot create folder \"" + dest / "read-only/Test Radio" + "\". Permission denied"});
+  }
+  ASSERT_EQ(::symlink((dest / "nowhere").c_str(), (dest / "Test Radio").c_str()), 0);
+  std::filesystem::create_directory(dest / "read-only");
+  ::chmod((dest / "read-only").c_str(), 0555);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings.DestinationFolder = c.saveFolder;
+    IcyServer server(TitledStation(4));
+    ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+    EXPECT_EQ(StreamClient.StopReason.Get(), c.reason);
+    EXPECT_EQ(frontEnd.console.back(), c.reason);
+  }
+  EXPECT_EQ(ListFolder(dest.Path()), (std::vector<std::string>{"Test Radio", "read-only"}));
+  EXPECT_TRUE(ListFolder(dest / "read-only").empty());
+  ::chmod((dest / "read-only").c_str(), 0755);
 }
 
 TEST_F(RecordingTest, ConsoleTextsFollowTheHandshakeAndThePump) {
@@ -394,43 +623,103 @@ TEST_F(RecordingTest, StopWhileTheWorkerWaitsInARead) {
   EXPECT_TRUE(SameBytes(ReadTestFile(dest / FirstFile()), Audio(0, 3)));
 }
 
-// Runs in a process of its own (see below), under a file-size limit.
+// Runs in a process of its own (see below), under a file-size limit, which
+// stands for a full disk: a write past it fails as a write to a full disk does.
 TEST_F(RecordingTest, DISABLED_UnderAFileSizeLimit) {
   const char* address = std::getenv("AWB_LIMIT_ADDRESS");
   const char* folder = std::getenv("AWB_LIMIT_DEST");
-  ASSERT_TRUE(address && folder);
-  Settings.DestinationFolder = folder;
-  ASSERT_TRUE(RecordToEnd(frontEnd, address));
-  EXPECT_EQ(StreamClient.StopReason.Get(), "Unable to write the file!");
-  ASSERT_FALSE(frontEnd.console.empty());
-  EXPECT_EQ(frontEnd.console.back(), "Unable to write the file!");
-  EXPECT_TRUE(SameBytes(ReadTestFile(std::string(folder) + "/" + FirstFile()), Audio(0, 5)));
+  const char* scenario = std::getenv("AWB_LIMIT_CASE");
+  ASSERT_TRUE(address && folder && scenario);
+  const std::string save = folder;
+  Settings.DestinationFolder = save;
+  const std::string which = scenario;
+  if (which == "append") {
+    ASSERT_TRUE(RecordToEnd(frontEnd, address));
+    EXPECT_EQ(StreamClient.StopReason.Get(), "Unable to write the file!");
+    ASSERT_FALSE(frontEnd.console.empty());
+    EXPECT_EQ(frontEnd.console.back(), "Unable to write the file!");
+    EXPECT_TRUE(SameBytes(ReadTestFile(save + "/" + FirstFile()), Audio(0, 5)));
+  } else if (which == "tag") {
+    // The first song fills the limit exactly, so that its ID3v1 tag cannot be added.
+    Settings.SplitFiles = true;
+    Settings.WriteID3Tag = true;
+    ASSERT_TRUE(RecordToEnd(frontEnd, address));
+    const std::string song = save + "/A - One [Airwavebottler].mp3";
+    const std::string reason = "Cannot write the ID3v1 tag to \"" + song + "\". File too large";
+    EXPECT_EQ(StreamClient.StopReason.Get(), reason);
+    // Shown in order, even where a worker's texts may be superseded before they are shown.
+    EXPECT_TRUE(IsOrderedSubset({"Unable to write the ID3 tag!", reason}, frontEnd.console))
+        << ::testing::PrintToString(frontEnd.console);
+    ASSERT_FALSE(frontEnd.console.empty());
+    EXPECT_EQ(frontEnd.console.back(), reason);
+    EXPECT_TRUE(SameBytes(ReadTestFile(song), Audio(2, 3)));
+    EXPECT_FALSE(std::filesystem::exists(save + "/B - Two [Airwavebottler].mp3"));
+  } else if (which == "documents") {
+    // A scheduled end leaves no stop reason; the documents do not fit under the limit.
+    Settings.UseScheduler = true;
+    Settings.ScheduledRun = true;
+    Settings.CreateSonglist = true;
+    Settings.SonglistHTML = false;
+    Settings.CreatePlaylist = true;
+    Settings.PlaylistPLS = true;
+    ASSERT_TRUE(RecordToEnd(frontEnd, address));
+    EXPECT_EQ(StreamClient.StopReason.Get(), "");
+    const std::string songList = save + "/" + FirstFile() + ".txt";
+    const std::string songListFailure = "Cannot write file \"" + songList + "\". File too large";
+    EXPECT_TRUE(IsOrderedSubset({songListFailure, "Playlist was not created!"}, frontEnd.console))
+        << ::testing::PrintToString(frontEnd.console);
+    ASSERT_FALSE(frontEnd.console.empty());
+    EXPECT_EQ(frontEnd.console.back(), "Playlist was not created!");
+    EXPECT_EQ(ListFolder(save), std::vector<std::string>{FirstFile()}) << "no empty or partial document is left";
+  } else {
+    FAIL() << "unknown case " << which;
+  }
 }
 
-TEST_F(RecordingTest, FailedAppendEndsWithTheSaveErrorAndKeepsTheFile) {
-  IcyServer server(TitledStation(50));
-  // The recording runs in a fresh process of this program, started with a
-  // file-size limit of five blocks, so that the sixth append fails. (A fork
-  // alone would carry this process's threads' locks into the child.)
+// Runs DISABLED_UnderAFileSizeLimit with `scenario` in a fresh process of
+// this program, started with a file-size limit of `limit` bytes. (A fork
+// alone would carry this process's threads' locks into the child.) True when
+// the recording there passed its checks.
+bool PassesUnderAFileSizeLimit(const std::string& scenario, const std::string& address,
+                               const std::string& folder, rlim_t limit) {
   std::string filter = "--gtest_filter=RecordingTest.DISABLED_UnderAFileSizeLimit";
-  std::string addressVariable = "AWB_LIMIT_ADDRESS=" + Address(server);
-  std::string destVariable = "AWB_LIMIT_DEST=" + dest.Path();
+  std::string addressVariable = "AWB_LIMIT_ADDRESS=" + address;
+  std::string destVariable = "AWB_LIMIT_DEST=" + folder;
+  std::string caseVariable = "AWB_LIMIT_CASE=" + scenario;
   char self[] = "/proc/self/exe";
   char alsoDisabled[] = "--gtest_also_run_disabled_tests";
   char* arguments[] = {self, filter.data(), alsoDisabled, nullptr};
-  char* environment[] = {addressVariable.data(), destVariable.data(), nullptr};
+  char* environment[] = {addressVariable.data(), destVariable.data(), caseVariable.data(), nullptr};
   pid_t child = fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return false;
   if (child == 0) {
-    rlimit limit{5 * kMetaint, 5 * kMetaint};
-    setrlimit(RLIMIT_FSIZE, &limit);
+    rlimit fileSize{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &fileSize);
     execve(self, arguments, environment);
     _exit(127);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the recording under the limit failed its checks";
+  if (waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(RecordingTest, FailedAppendEndsWithTheSaveErrorAndKeepsTheFile) {
+  IcyServer server(TitledStation(50));
+  // Five blocks fit, the sixth append fails.
+  EXPECT_TRUE(PassesUnderAFileSizeLimit("append", Address(server), dest.Path(), 5 * kMetaint))
+      << "the recording under the limit failed its checks";
+}
+
+TEST_F(RecordingTest, ID3v1TagThatCannotBeWrittenEndsWithAReasonNamingTheFile) {
+  IcyServer server(TitledStation(8));
+  EXPECT_TRUE(PassesUnderAFileSizeLimit("tag", Address(server), dest.Path(), 3 * kMetaint))
+      << "the recording under the limit failed its checks";
+}
+
+TEST_F(RecordingTest, DocumentsThatDoNotFitAreReportedAndLeaveNoFile) {
+  IcyServer server(StationWithTitles({"A - " + std::string(300, 'x'), "", ""}, 100));
+  EXPECT_TRUE(PassesUnderAFileSizeLimit("documents", Address(server), dest.Path(), 200))
+      << "the recording under the limit failed its checks";
 }
 
 TEST_F(RecordingTest, ScheduledLengthEndsAfterTheFirstBlock) {

@@ -1,10 +1,16 @@
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "config/AddressBook.h"
 #include "config/IniFile.h"
@@ -133,6 +139,17 @@ TEST_F(SettingsFileTest, KeyConversionsAndCuts) {
        text(s.DestinationFolder), " /music "},
       {"Dayly Record in Schedulder is ignored", "[Schedulder]\nDayly Record=1\n", flag(s.DailyRecord), "0"},
       {"Dayly Record is read from Scedulder", "[Scedulder]\nDayly Record=1\n", flag(s.DailyRecord), "1"},
+      // Milliseconds beyond 32 bits are held at the nearest value they can take.
+      {"refresh beyond 32-bit milliseconds", "[Main Settings]\nBrowser Refresh=35792\n", number(s.BrowserRefresh),
+       "2147483647"},
+      {"refresh below them", "[Main Settings]\nBrowser Refresh=-2147483648\n", number(s.BrowserRefresh),
+       "-2147483648"},
+      {"the largest refresh that fits", "[Main Settings]\nBrowser Refresh=35791\n", number(s.BrowserRefresh),
+       "2147460000"},
+      {"scroller wait beyond 32-bit milliseconds", "[Main Settings]\nScroller Wait=2147484\n",
+       number(s.ScrollerWait), "2147483647"},
+      {"scroller wait of $FFFFFFFF", "[Main Settings]\nScroller Wait=$FFFFFFFF\n", number(s.ScrollerWait),
+       "-1000"},
   };
   for (const Case& c : cases) {
     WriteSettings(c.file);
@@ -398,12 +415,83 @@ TEST_F(SettingsFileTest, FailedWriteRaisesAndKeepsTheOldFile) {
   EXPECT_TRUE(fs::is_directory(home / "dir/System/settings.ini"));
 }
 
+// Runs `body` in a child process and gives its exit status, or nothing when it
+// has not ended within `limit` (it is then killed): a read that blocks must
+// fail the test, not hang it.
+std::optional<int> ExitStatusWithin(const std::function<int()>& body, std::chrono::seconds limit) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(body());
+  if (child < 0) return std::nullopt;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+}
+
+TEST_F(SettingsFileTest, FifoInTheFilesPlaceIsNeitherReadNorReplaced) {
+  ASSERT_EQ(::mkfifo(Path().c_str(), 0644), 0);
+  enum Outcome { kAsExpected, kNotTheDefaults, kSaved, kOtherError };
+  const std::optional<int> outcome = ExitStatusWithin(
+      [this] {
+        Settings.MaxRecents = 30;
+        LoadSettings();
+        if (Settings.MaxRecents != 15 || Settings.BrowserRefresh != 60000) return kNotTheDefaults;
+        try {
+          SaveSettings();
+          return kSaved;
+        } catch (const IniWriteError& error) {
+          return std::string(error.what()) == "Unable to write to " + Path() ? kAsExpected : kOtherError;
+        } catch (...) {
+          return kOtherError;
+        }
+      },
+      std::chrono::seconds(10));
+  ASSERT_TRUE(outcome.has_value()) << "blocked on the FIFO, or did not end normally";
+  EXPECT_EQ(*outcome, kAsExpected) << "1: not the defaults, 2: saved over it, 3: another error";
+  struct stat info {};
+  ASSERT_EQ(::lstat(Path().c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_FALSE(fs::exists(Path() + ".tmp"));
+}
+
 TEST_F(SettingsFileTest, ReadOnlyFileIsNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "file modes do not stop root";
   const std::string oldText = "[Main Settings]\r\nMax Recents=7\r\n";
   WriteTestFile(Path(), oldText);
   ASSERT_EQ(::chmod(Path().c_str(), 0444), 0);
-  EXPECT_THROW(SaveSettings(), IniWriteError);
+  // File modes do not stop root, so root saves as nobody, given the folder
+  // and the file: as for any user, only the file's mode is in the way.
+  const bool root = ::geteuid() == 0;
+  const uid_t nobody = 65534;
+  if (root) {
+    for (const std::string& path : {home.Path(), home / "System", Path()})
+      ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0) << path;
+  }
+  enum Outcome { kThrew, kSaved, kOtherError, kNotUnprivileged, kFolderNotWritable };
+  const std::optional<int> outcome = ExitStatusWithin(
+      [&] {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+          return kNotUnprivileged;
+        if (::access((home / "System").c_str(), W_OK) != 0) return kFolderNotWritable;
+        try {
+          SaveSettings();
+          return kSaved;
+        } catch (const IniWriteError&) {
+          return kThrew;
+        } catch (...) {
+          return kOtherError;
+        }
+      },
+      std::chrono::seconds(10));
+  ASSERT_TRUE(outcome.has_value()) << "the save did not end normally";
+  EXPECT_EQ(*outcome, kThrew)
+      << "1: saved without an error, 2: another error, 3: could not become nobody, 4: the folder is not writable";
   EXPECT_EQ(ReadTestFile(Path()), oldText);
 }
 

@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -15,7 +17,6 @@
 #include "tags/ID3v1Tag.h"
 #include "tags/ID3v2Tag.h"
 #include "tags/SongTagging.h"
-#include "engine/StreamClient.h"
 #include "TempDir.h"
 
 namespace {
@@ -117,12 +118,12 @@ TEST(WriteID3v1Tag, AppendsOnlyToFilesLongerThanTheTag) {
   for (size_t size : {0u, 1u, 128u}) {
     const std::string path = dir / ("small" + std::to_string(size));
     WriteTestFile(path, std::string(size, 'a'));
-    EXPECT_TRUE(WriteID3v1Tag(path, tag)) << size;
+    EXPECT_EQ(WriteID3v1Tag(path, tag), 0) << size;
     EXPECT_EQ(ReadTestFile(path), std::string(size, 'a')) << size;
   }
   const std::string path = dir / "song.mp3";
   WriteTestFile(path, std::string(129, 'a'));
-  EXPECT_TRUE(WriteID3v1Tag(path, tag));
+  EXPECT_EQ(WriteID3v1Tag(path, tag), 0);
   EXPECT_EQ(ReadTestFile(path), std::string(129, 'a') + TagBytes(tag));
 }
 
@@ -130,18 +131,23 @@ TEST(WriteID3v1Tag, OverwritesTheTagAtTheEnd) {
   TempDir dir;
   const std::string path = dir / "song.mp3";
   WriteTestFile(path, AudioFixture());
-  ASSERT_TRUE(WriteID3v1Tag(path, TagWithTitle("First")));
-  ASSERT_TRUE(WriteID3v1Tag(path, TagWithTitle("Second")));
+  ASSERT_EQ(WriteID3v1Tag(path, TagWithTitle("First")), 0);
+  ASSERT_EQ(WriteID3v1Tag(path, TagWithTitle("Second")), 0);
   EXPECT_EQ(ReadTestFile(path), AudioFixture() + TagBytes(TagWithTitle("Second")));
 }
 
 TEST(WriteID3v1Tag, MissingFileIsNoFailureButAnUnwritableOneIs) {
   TempDir dir;
-  EXPECT_TRUE(WriteID3v1Tag(dir / "missing.mp3", TagWithTitle("x")));
+  EXPECT_EQ(WriteID3v1Tag(dir / "missing.mp3", TagWithTitle("x")), 0);
   EXPECT_FALSE(Exists(dir / "missing.mp3"));
   // A folder in the song's place cannot be opened for writing.
   std::filesystem::create_directory(dir / "folder.mp3");
-  EXPECT_FALSE(WriteID3v1Tag(dir / "folder.mp3", TagWithTitle("x")));
+  EXPECT_EQ(WriteID3v1Tag(dir / "folder.mp3", TagWithTitle("x")), EISDIR);
+  // Nor is a link in its place followed.
+  WriteTestFile(dir / "target.mp3", AudioFixture());
+  ASSERT_EQ(symlink((dir / "target.mp3").c_str(), (dir / "link.mp3").c_str()), 0);
+  EXPECT_EQ(WriteID3v1Tag(dir / "link.mp3", TagWithTitle("x")), ELOOP);
+  EXPECT_EQ(ReadTestFile(dir / "target.mp3"), AudioFixture());
 }
 
 TEST(ID3v2Build, OneLetterTitleGivesTheSmallestTag) {
@@ -291,6 +297,23 @@ TEST_F(WriteToFile, TemporaryFileThatCannotBeMadeLeavesTheSong) {
   EXPECT_EQ(ReadTestFile(path_), AudioFixture());
 }
 
+TEST_F(WriteToFile, LinksAreNotFollowed) {
+  TempDir outside;
+  WriteTestFile(outside / "precious", "precious");
+  WriteTestFile(path_, AudioFixture());
+  // A link in the temporary file's place: the tag is not written through it.
+  ASSERT_EQ(symlink((outside / "precious").c_str(), (path_ + "~").c_str()), 0);
+  EXPECT_FALSE(tag_.WriteToFile(path_));
+  EXPECT_EQ(ReadTestFile(outside / "precious"), "precious");
+  EXPECT_EQ(ReadTestFile(path_), AudioFixture());
+  // A link in the song's place is no song to tag.
+  std::filesystem::remove(path_ + "~");
+  ASSERT_EQ(symlink((outside / "precious").c_str(), (dir_ / "link.mp3").c_str()), 0);
+  EXPECT_FALSE(tag_.WriteToFile(dir_ / "link.mp3"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.mp3"));
+  EXPECT_EQ(ReadTestFile(outside / "precious"), "precious");
+}
+
 // A file size limit makes the copy fail half way, as a full disk would.
 TEST_F(WriteToFile, FailedCopyRemovesTheTemporaryFileAndLeavesTheSong) {
   const std::string audio(64 * 1024, 'a');
@@ -313,16 +336,17 @@ class TagFinishedFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetClockForTesting([] { return MakeDateTime(2008, 3, 1, 18, 5, 9); });
-    StreamClient.Extension = "mp3";
   }
   void TearDown() override { SetClockForTesting({}); }
 
+  FinishedSong Song(const std::string& fileName) const {
+    return {dir_ / fileName, fileName, "mp3", streamName_, genre_, trackNumber_};
+  }
   // Tags a copy of the audio fixture saved under `fileName`; its bytes after.
-  std::string Tag(const std::string& fileName, bool expected = true) {
-    const std::string path = dir_ / fileName;
-    WriteTestFile(path, AudioFixture());
-    EXPECT_EQ(TagFinishedFile(path, fileName), expected);
-    return ReadTestFile(path);
+  std::string Tag(const std::string& fileName) {
+    WriteTestFile(dir_ / fileName, AudioFixture());
+    EXPECT_EQ(TagFinishedFile(Song(fileName)), std::nullopt);
+    return ReadTestFile(dir_ / fileName);
   }
   static std::string V1Field(const std::string& file, size_t offset, size_t size) {
     std::string field = file.substr(file.size() - 128 + offset, size);
@@ -334,25 +358,28 @@ class TagFinishedFileTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  std::string streamName_;
+  std::string genre_;
+  int32_t trackNumber_ = 0;
 };
 
 TEST_F(TagFinishedFileTest, AsciiSongMatchesTheGoldenFile) {
-  StreamClient.StreamName = "Radio Sonne";
-  StreamClient.Genre = "Rock & Roll Classics";
-  StreamClient.TrackNumber = 261;
+  streamName_ = "Radio Sonne";
+  genre_ = "Rock & Roll Classics";
+  trackNumber_ = 261;
   EXPECT_EQ(Tag("AC_DC -  Thunder [Airwavebottler].mp3"), Golden("tagged_ascii.bin"));
 }
 
 TEST_F(TagFinishedFileTest, UnicodeSongMatchesTheGoldenFile) {
-  StreamClient.StreamName = "Радио Рок";
-  StreamClient.Genre = "Post-Rock";
-  StreamClient.TrackNumber = 12;
+  streamName_ = "Радио Рок";
+  genre_ = "Post-Rock";
+  trackNumber_ = 12;
   EXPECT_EQ(Tag("Sigur Rós - Hoppípolla [Airwavebottler].mp3"), Golden("tagged_unicode.bin"));
 }
 
 TEST_F(TagFinishedFileTest, ArtistAndSongComeFromTheFileName) {
-  StreamClient.StreamName = "Radio";
-  StreamClient.Genre = "Pop";
+  streamName_ = "Radio";
+  genre_ = "Pop";
   struct Case {
     const char* fileName;
     const char* artist;
@@ -376,7 +403,7 @@ TEST_F(TagFinishedFileTest, ArtistAndSongComeFromTheFileName) {
 
 TEST_F(TagFinishedFileTest, ID3v1CutsWhileID3v2KeepsTheWholeTexts) {
   const std::string station(40, 's');
-  StreamClient.StreamName = station;
+  streamName_ = station;
   const std::string artist(35, 'a'), song(33, 'b');
   const std::string file = Tag(artist + " - " + song + " [Airwavebottler].mp3");
   EXPECT_EQ(V1Field(file, 3, 30), std::string(29, 'b'));
@@ -398,7 +425,8 @@ TEST_F(TagFinishedFileTest, FailsOnlyWhenTheID3v1TagCannotBeWritten) {
   EXPECT_EQ(file.substr(300, 3), "TAG");
 
   std::filesystem::create_directory(dir_ / "folder.mp3");
-  EXPECT_FALSE(TagFinishedFile(dir_ / "folder.mp3", "folder.mp3"));
+  EXPECT_EQ(TagFinishedFile(Song("folder.mp3")),
+            "Cannot write the ID3v1 tag to \"" + dir_ / "folder.mp3" + "\". Is a directory");
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <limits>
 #include <system_error>
 
+#include "sys/FileIo.h"
 #include "text/TextUtil.h"
 
 namespace {
@@ -207,32 +207,9 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
   WriteString(section, key, value ? "1" : "0");
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    throw std::system_error(errno, std::generic_category(), path);
-  }
-  std::string content;
-  char buffer[8192];
-  while (true) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int error = errno;
-      ::close(fd);
-      throw std::system_error(error, std::generic_category(), path);
-    }
-    if (got == 0) break;
-    content.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(fd);
-  return content;
-}
-
 IniFile LoadIniFile(const std::string& path) {
   try {
-    std::optional<std::string> content = ReadWholeFile(path);
+    std::optional<std::string> content = ReadRegularFile(path);
     return content ? IniFile::Parse(*content) : IniFile();
   } catch (const std::system_error&) {
     return IniFile();
@@ -240,16 +217,6 @@ IniFile LoadIniFile(const std::string& path) {
 }
 
 namespace {
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t done = ::write(fd, data.data(), data.size());
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    data.remove_prefix(static_cast<size_t>(done));
-  }
-  return true;
-}
 
 void SyncFolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -265,15 +232,15 @@ void SyncFolderOf(const std::string& path) {
 void SaveIniFile(const std::string& path, const IniFile& ini) {
   struct stat old {};
   bool exists = ::stat(path.c_str(), &old) == 0;
-  // A folder in the file's place, or a file the user made read-only, is not
-  // replaced: the profile functions could not write to either.
-  if (exists && (S_ISDIR(old.st_mode) || ::access(path.c_str(), W_OK) != 0)) throw IniWriteError(path);
+  // A folder, a FIFO or a device in the file's place, or a file the user made
+  // read-only, is not replaced: the profile functions could not write to them.
+  if (exists && (!S_ISREG(old.st_mode) || ::access(path.c_str(), W_OK) != 0)) throw IniWriteError(path);
 
   const std::string temporary = path + ".tmp";
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) throw IniWriteError(path);
   if (exists) ::fchmod(fd, old.st_mode & 07777);
-  bool written = WriteAll(fd, ini.Text()) && ::fsync(fd) == 0;
+  bool written = WriteAll(fd, ini.Text()) == 0 && ::fsync(fd) == 0;
   written = ::close(fd) == 0 && written;
   if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
     ::unlink(temporary.c_str());

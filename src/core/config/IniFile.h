@@ -67,16 +67,14 @@ class IniFile {
   std::vector<std::string> lines_;  // as in the file, without line ends
 };
 
-// The file's content, or nothing when it does not exist. Other read errors
-// (a folder in the file's place, no permission) throw std::system_error.
-std::optional<std::string> ReadWholeFile(const std::string& path);
-
 // A missing file reads as an empty one; so does one that cannot be read,
-// as the profile functions treat it.
+// as the profile functions treat it, and anything but a regular file (a FIFO
+// would block the reader, a device might never end).
 IniFile LoadIniFile(const std::string& path);
 
 // Replaces the file with `ini` in one step: the content goes into a temporary
 // file in the same folder, is flushed to disk and renamed over the old file,
 // so a failure at any point leaves the old file whole. The folder is never
-// created. Throws IniWriteError on failure.
+// created, and only a regular file is replaced. Throws IniWriteError on
+// failure.
 void SaveIniFile(const std::string& path, const IniFile& ini);

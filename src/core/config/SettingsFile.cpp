@@ -1,11 +1,15 @@
 #include "config/SettingsFile.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <system_error>
 
 #include "config/AddressBook.h"
 #include "config/IniFile.h"
 #include "config/Settings.h"
+#include "sys/FileIo.h"
 #include "text/TextUtil.h"
 
 namespace {
@@ -20,6 +24,13 @@ constexpr const char* kDailySection = "Scedulder";
 
 constexpr int32_t kMillisecondsPerMinute = 60000;
 constexpr int32_t kMillisecondsPerSecond = 1000;
+
+// A count of `unit` milliseconds as milliseconds, held within int32.
+int32_t ToMilliseconds(int32_t count, int32_t unit) {
+  const int64_t value = int64_t{count} * unit;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
 
 std::string JoinAddresses(const TStringArray& addresses) {
   std::string joined;
@@ -41,9 +52,9 @@ void LoadSettings() {
 
   s.DestinationFolder = ini.ReadString(kFileSettings, "Destination Folder", "");
   s.MaxRecents = ini.ReadInteger(kMainSettings, "Max Recents", 15);
-  s.BrowserRefresh = ini.ReadInteger(kMainSettings, "Browser Refresh", 1) * kMillisecondsPerMinute;
+  s.BrowserRefresh = ToMilliseconds(ini.ReadInteger(kMainSettings, "Browser Refresh", 1), kMillisecondsPerMinute);
   s.TextSpeed = ini.ReadInteger(kMainSettings, "Text Speed", 250);
-  s.ScrollerWait = ini.ReadInteger(kMainSettings, "Scroller Wait", 1) * kMillisecondsPerSecond;
+  s.ScrollerWait = ToMilliseconds(ini.ReadInteger(kMainSettings, "Scroller Wait", 1), kMillisecondsPerSecond);
   s.CreateCUE = ini.ReadBool(kFileSettings, "Create CUE Files", false);
   s.WinampEmulation = ini.ReadBool(kEmulation, "Use Winamp Emulation", false);
   s.SplitFiles = ini.ReadBool(kMainSettings, "Split Files", false);
@@ -82,10 +93,11 @@ void LoadSettings() {
 void SaveSettings() {
   const std::string path = SettingsFilePath();
   // The new content is what writing key after key into the old file would
-  // leave; an old file that exists but cannot be read is not overwritten.
+  // leave; an old file that exists but cannot be read, or is no regular
+  // file, is not overwritten.
   IniFile ini;
   try {
-    if (std::optional<std::string> old = ReadWholeFile(path)) ini = IniFile::Parse(*old);
+    if (std::optional<std::string> old = ReadRegularFile(path)) ini = IniFile::Parse(*old);
   } catch (const std::system_error&) {
     throw IniWriteError(path);
   }

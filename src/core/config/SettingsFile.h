@@ -7,8 +7,11 @@
 // Where the settings file of ProgramFolder is.
 std::string SettingsFilePath();
 
-// Reads every key (a missing file or key gives that key's default), splits
-// the address list and applies the CUE rule. Main thread only.
+// Reads every key (a missing file or key gives that key's default; so does
+// a file that is no regular file), splits the address list and applies the
+// CUE rule. Minutes and seconds become milliseconds, held within int32: a
+// longer time reads as the longest that int32 holds (2147483647 ms), so that
+// it saves as 35791 minutes or 2147483 seconds. Main thread only.
 void LoadSettings();
 
 // Writes every stored field and the address list into the file, keeping the

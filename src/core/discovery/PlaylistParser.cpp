@@ -69,12 +69,22 @@ std::optional<int> PlaylistStatusCode(std::string_view statusLine) {
 }
 
 void PlaylistBodyParser::Take(std::string address) {
-  if (!address.empty()) addresses_.push_back(std::move(address));
+  if (address.empty()) return;
+  if (addresses_.size() == 2 * kMaxPlaylistAddresses)
+    addresses_.erase(addresses_.begin(), addresses_.begin() + kMaxPlaylistAddresses);
+  addresses_.push_back(std::move(address));
+}
+
+std::vector<std::string> PlaylistBodyParser::Addresses() const {
+  size_t from = addresses_.size() > kMaxPlaylistAddresses ? addresses_.size() - kMaxPlaylistAddresses : 0;
+  return std::vector<std::string>(addresses_.begin() + static_cast<std::ptrdiff_t>(from), addresses_.end());
 }
 
 void PlaylistBodyParser::Line(std::string_view raw) {
   if (ended_) return;
-  std::string line = Trim(raw);
+  // An address goes into the settings file and into a request's header
+  // lines: a control character inside it must not end a line there.
+  std::string line = Trim(ControlsToSpaces(ToUtf8(raw)));
   switch (kind_) {
     case PlaylistKind::PLS:
       if (StartsWith(line, "File") && Contains(line, "=http://")) {

@@ -12,6 +12,15 @@
 
 enum class PlaylistKind : uint8_t { M3U = 0, PLS = 1, XSPF = 2 };
 
+// A playlist answer is read up to this many bytes of lines after its status
+// line (the headers included); what was found up to there stands, as after a
+// read time-out.
+inline constexpr uint64_t kMaxPlaylistBodyBytes = 4 * 1024 * 1024;
+// Of the addresses a body lists, the last this many are kept: every one of
+// them goes into the recent list in turn, which holds far fewer, and the
+// last one is recorded.
+inline constexpr size_t kMaxPlaylistAddresses = 100;
+
 inline constexpr const char* kPlaylistNotFound = "Playlist doesn't exists!";
 inline constexpr const char* kPlaylistServerError = "Internal server error";
 
@@ -43,16 +52,21 @@ std::optional<int> PlaylistStatusCode(std::string_view statusLine);
 
 // Picks stream addresses out of body lines as they arrive. Feed every line
 // (without its line end) to Line; when the data has ended, pass what came after
-// the last line end to End. When reading stops on a time-out or a broken
-// connection, call nothing more: what was found so far stands.
+// the last line end to End. Reading that stops on a time-out or at
+// kMaxPlaylistBodyBytes ends the same way, with End() and nothing after the
+// last whole line: a part of a line is no address. When it stops on a broken
+// connection, call nothing more. Either way what was found so far stands.
+//
+// Only the last kMaxPlaylistAddresses addresses are kept.
 class PlaylistBodyParser {
  public:
   explicit PlaylistBodyParser(PlaylistKind kind) : kind_(kind) {}
 
   void Line(std::string_view line);
-  void End(std::string_view rest);
+  void End(std::string_view rest = {});
 
-  const std::vector<std::string>& Addresses() const { return addresses_; }
+  // In the order found.
+  std::vector<std::string> Addresses() const;
 
  private:
   void Take(std::string address);
@@ -61,6 +75,8 @@ class PlaylistBodyParser {
   bool afterExtinf_ = false;
   bool ended_ = false;
   std::string lastLine_;
+  // The addresses kept are the last kMaxPlaylistAddresses of these; the
+  // earlier ones are dropped in batches.
   std::vector<std::string> addresses_;
 };
 

@@ -14,17 +14,27 @@ namespace {
 
 constexpr const char* kWorkerKind = "playlist";
 
-void ReadBody(TcpLines& lines, PlaylistBodyParser& parser) {
+// `bytes` counts the lines read after the status line, the headers included.
+void ReadBody(TcpLines& lines, PlaylistBodyParser& parser, uint64_t bytes) {
   std::string line;
   while (true) {
     switch (lines.Next(line)) {
       case TcpLines::Result::Line:
+        // A server that keeps sending is cut off, as one that stalls is.
+        bytes += line.size() + 1;
+        if (bytes > kMaxPlaylistBodyBytes) {
+          parser.End();
+          return;
+        }
         parser.Line(line);
         break;
       case TcpLines::Result::Ended:
         parser.End(line);
         return;
       case TcpLines::Result::TimedOut:
+        // A server may keep the connection open after its last line.
+        parser.End();
+        return;
       case TcpLines::Result::Failed:
         return;
     }
@@ -77,13 +87,16 @@ PlaylistFetchResult FetchPlaylist(const PlaylistTarget& target, TcpClient& clien
       result.Outcome = kPlaylistServerError;
     } else if (status == 200) {
       bool headersEnded = false;
+      uint64_t bytes = 0;
       while (lines.Next(line) == TcpLines::Result::Line) {
+        bytes += line.size() + 1;
+        if (bytes > kMaxPlaylistBodyBytes) break;
         if (Trim(line).empty()) {
           headersEnded = true;
           break;
         }
       }
-      if (headersEnded) ReadBody(lines, parser);
+      if (headersEnded) ReadBody(lines, parser, bytes);
     }
   } catch (const std::exception&) {
     // No connection, or it broke while the request went out: no result.

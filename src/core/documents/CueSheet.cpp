@@ -4,10 +4,7 @@
 #include <string>
 
 #include "documents/DocumentFile.h"
-#include "engine/OutputFiles.h"
-#include "config/Settings.h"
-#include "engine/RecordingOptions.h"
-#include "engine/StreamClient.h"
+#include "text/FileNames.h"
 
 namespace {
 
@@ -21,33 +18,26 @@ std::string TrackNumber(size_t n) {
 
 }  // namespace
 
-bool WriteCueSheet() {
-  if (!RecordingSettings().createCUE) return true;
+std::optional<std::string> WriteCueSheet(const RecordingRecord& record) {
+  if (!record.createCUE) return std::nullopt;
 
-  const std::string fileName = StreamClient.FileName.Get();
   std::string sheet;
   auto line = [&sheet](std::string_view text) {
     sheet.append(text);
     sheet.append(kLineEnd);
   };
-  line("FILE \"" + fileName + "\" " + StreamClient.Extension.Get());
-  line("TITLE \"" + StreamClient.StreamName.Get() + "\"");
-  line("PERFORMER \"VA - " + StreamClient.Genre.Get() + "\"");
-  const TSongs songs = StreamClient.Songs.Copy();
-  for (size_t i = 0; i < songs.size(); ++i) {
-    const std::string& title = songs[i].Title;
+  line("FILE \"" + record.fileName + "\" " + record.extension);
+  line("TITLE \"" + record.streamName + "\"");
+  line("PERFORMER \"VA - " + record.genre + "\"");
+  for (size_t i = 0; i < record.songs.size(); ++i) {
+    const std::string& title = record.songs[i].Title;
     size_t dash = title.find(" - ");
     std::string artist = dash == std::string::npos ? "" : title.substr(0, dash);
     std::string song = dash == std::string::npos ? title : title.substr(dash + 3);
     line("  TRACK " + TrackNumber(i + 1) + " AUDIO");
     line("    TITLE \"" + song + "\"");
     line("    PERFORMER \"" + artist + "\"");
-    line("    INDEX 01 " + (i == 0 ? std::string("00:00:00") : songs[i].IndexTime));
+    line("    INDEX 01 " + (i == 0 ? std::string("00:00:00") : record.songs[i].IndexTime));
   }
-
-  if (auto error = WriteDocument(JoinPath(SaveFolder(), CueFileNameFor(fileName)), sheet)) {
-    StreamClient.StopReason = *error;
-    return false;
-  }
-  return true;
+  return WriteDocument(JoinPath(record.saveFolder, CueFileNameFor(record.fileName)), sheet);
 }

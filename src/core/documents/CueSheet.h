@@ -1,5 +1,10 @@
 #pragma once
 // The CUE sheet of a single-file recording, rewritten from the song list.
-// True without writing when CUE sheets are off; on failure sets StopReason.
+// Nothing is written when CUE sheets are off; the failure's message otherwise.
 
-bool WriteCueSheet();
+#include <optional>
+#include <string>
+
+#include "documents/RecordingRecord.h"
+
+std::optional<std::string> WriteCueSheet(const RecordingRecord& record);

@@ -4,16 +4,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
-#include "engine/OutputFiles.h"
-#include "config/Settings.h"
-#include "engine/RecordingOptions.h"
+#include "sys/FileIo.h"
+#include "text/FileNames.h"
 #include "text/TextUtil.h"
 
-std::string RecordingDocumentPath(std::string_view extension) {
-  std::string folder = RecordingSettings().splitFiles && RecordingSettings().newFolder ? RecordingFolder() : SaveFolder();
-  return JoinPath(folder, StreamClient.FirstFileName.Get() + std::string(extension));
+std::string RecordingDocumentPath(const RecordingRecord& record, std::string_view extension) {
+  std::string folder = record.splitFiles && record.newFolder ? JoinPath(record.saveFolder, record.folderName)
+                                                             : record.saveFolder;
+  return JoinPath(folder, record.firstFileName + std::string(extension));
 }
 
 namespace {
@@ -22,42 +23,44 @@ std::string FailureMessage(std::string_view what, const std::string& path, int e
   return std::string(what) + " \"" + path + "\". " + std::generic_category().message(error);
 }
 
+int CreateTemporary(const std::string& temporary) {
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(temporary.c_str(), flags, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    // Left over from a write that was cut short; unlink removes a link, not what it names.
+    ::unlink(temporary.c_str());
+    fd = ::open(temporary.c_str(), flags, 0666);
+  }
+  return fd;
+}
+
 }  // namespace
 
 std::optional<std::string> WriteDocument(const std::string& path, std::string_view text) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return FailureMessage("Cannot create file", path, errno);
-  const char* data = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t written = ::write(fd, data, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      int error = written < 0 ? errno : ENOSPC;
-      ::close(fd);
-      return FailureMessage("Cannot write file", path, error);
-    }
-    data += written;
-    left -= static_cast<size_t>(written);
-  }
-  if (::close(fd) != 0) return FailureMessage("Cannot write file", path, errno);
-  return std::nullopt;
+  const std::string temporary = path + "~";
+  UniqueFd fd(CreateTemporary(temporary));
+  if (!fd.Valid()) return FailureMessage("Cannot create file", path, errno);
+  int error = WriteAll(fd.Get(), text);
+  if (error == 0 && !fd.Close()) error = errno;
+  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error == 0) return std::nullopt;
+  ::unlink(temporary.c_str());
+  return FailureMessage("Cannot write file", path, error);
 }
 
-std::string TotalLength(TDateTime now) {
-  return FormatDuration(now - StreamClient.StartTime.Get(), false);
+std::string TotalLength(const RecordingRecord& record) {
+  return FormatDuration(record.now - record.startTime, false);
 }
 
-std::vector<std::string> SongLengths(const TSongs& songs, TDateTime now) {
+std::vector<std::string> SongLengths(const RecordingRecord& record) {
+  const TSongs& songs = record.songs;
   std::vector<std::string> lengths;
   if (songs.size() == 1) {
-    lengths.push_back(TotalLength(now));
+    lengths.push_back(TotalLength(record));
     return lengths;
   }
-  for (size_t i = 0; i + 1 < songs.size(); ++i)
-    lengths.push_back(DropLastChars(songs[i].Duration, 4));
+  for (size_t i = 0; i + 1 < songs.size(); ++i) lengths.push_back(DropLastChars(songs[i].Duration, 4));
   if (!songs.empty())
-    lengths.push_back(FormatDuration(
-        now - StreamClient.StartTime.Get() - StreamClient.SongStart.Get(), false));
+    lengths.push_back(FormatDuration(record.now - record.startTime - record.songStart, false));
   return lengths;
 }

@@ -3,11 +3,10 @@
 #include <exception>
 #include <filesystem>
 
-#include "documents/DocumentFile.h"
 #include "config/IniFile.h"
-#include "engine/OutputFiles.h"
 #include "config/Settings.h"
-#include "engine/StreamClient.h"
+#include "documents/DocumentFile.h"
+#include "text/FileNames.h"
 #include "text/TextUtil.h"
 
 namespace {
@@ -26,7 +25,7 @@ void WriteDirectoryEntry(const std::string& folder, const std::string& infoTip) 
 
 }  // namespace
 
-void SetFolderIcon(const std::string& folder) {
+void SetFolderIcon(const std::string& folder, std::string_view streamName, std::string_view bitrate) {
   try {
     std::error_code ignored;
     std::filesystem::copy_file(JoinPath(ProgramFolder.Get(), "System/Icon.ico"),
@@ -37,8 +36,7 @@ void SetFolderIcon(const std::string& folder) {
     IniFile ini = LoadIniFile(desktopIni);
     // A user who set ResetDir wants the folder left plain.
     if (ini.ReadString(kSection, "ResetDir", "0") == "1") return;
-    const std::string infoTip =
-        StreamClient.StreamName.Get() + " - " + StreamClient.Bitrate.Get() + "Kbps";
+    const std::string infoTip = std::string(streamName) + " - " + std::string(bitrate) + "Kbps";
     ini.WriteString(kSection, "IconFile", "Icon.ico");
     ini.WriteString(kSection, "IconIndex", "0");
     ini.WriteString(kSection, "InfoTip", infoTip);

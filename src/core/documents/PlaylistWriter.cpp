@@ -4,15 +4,10 @@
 #include <vector>
 
 #include "documents/DocumentFile.h"
-#include "engine/OutputFiles.h"
-#include "engine/StreamClient.h"
-#include "engine/StreamThread.h"
+#include "text/FileNames.h"
 #include "text/TextUtil.h"
-#include "frontend/Console.h"
 
 namespace {
-
-constexpr const char* kNotCreated = "Playlist was not created!";
 
 struct Entry {
   std::string title;
@@ -28,25 +23,31 @@ int64_t SongSeconds(const std::string& length) {
   return seconds;
 }
 
-std::vector<Entry> Entries() {
-  const TSongs songs = StreamClient.Songs.Copy();
-  const std::vector<std::string> lengths = SongLengths(songs, Now());
-  const std::string extension = StreamClient.Extension.Get();
+// A split recording lists the files its songs went to; a recording into one
+// file lists the names that split song files would have.
+std::string EntryFileName(const RecordingRecord& record, const TSong& song) {
+  if (record.splitFiles && !song.FileName.empty()) return song.FileName;
+  return SongFileNameFor(song.Title, record.extension);
+}
+
+std::vector<Entry> Entries(const RecordingRecord& record) {
+  const std::vector<std::string> lengths = SongLengths(record);
   std::vector<Entry> entries;
-  for (size_t i = 0; i < songs.size(); ++i)
-    entries.push_back(
-        {songs[i].Title, SongFileNameFor(songs[i].Title, extension), SongSeconds(lengths[i])});
+  for (size_t i = 0; i < record.songs.size(); ++i)
+    entries.push_back({record.songs[i].Title, EntryFileName(record, record.songs[i]), SongSeconds(lengths[i])});
   return entries;
 }
 
-void Write(std::string_view extension, const std::string& content) {
-  if (WriteDocument(RecordingDocumentPath(extension), content)) SetConsoleMessage(kNotCreated);
+std::optional<std::string> Write(const RecordingRecord& record, std::string_view extension,
+                                 const std::string& content) {
+  if (WriteDocument(RecordingDocumentPath(record, extension), content)) return kPlaylistNotCreated;
+  return std::nullopt;
 }
 
 }  // namespace
 
-void CreatePLSPlaylist() {
-  const std::vector<Entry> entries = Entries();
+std::optional<std::string> CreatePLSPlaylist(const RecordingRecord& record) {
+  const std::vector<Entry> entries = Entries(record);
   std::string text = "[playlist]\r\n";
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string n = std::to_string(i + 1);
@@ -56,14 +57,14 @@ void CreatePLSPlaylist() {
   }
   text += "NumberOfEntries=" + std::to_string(entries.size()) + "\r\n";
   text += "Version=2\r\n";
-  Write(".pls", text);
+  return Write(record, ".pls", text);
 }
 
-void CreateM3UPlaylist() {
+std::optional<std::string> CreateM3UPlaylist(const RecordingRecord& record) {
   std::string text = "#EXTM3U\r\n";
-  for (const Entry& entry : Entries()) {
+  for (const Entry& entry : Entries(record)) {
     text += "#EXTINF:" + std::to_string(entry.seconds) + "," + entry.title + "\r\n";
     text += entry.fileName + "\r\n";
   }
-  Write(".m3u", text);
+  return Write(record, ".m3u", text);
 }

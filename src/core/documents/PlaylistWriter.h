@@ -1,5 +1,13 @@
 #pragma once
-// The playlist of the recording just ended; failures go to the console line.
+// The playlist of the recording just ended. Nothing when it was written;
+// otherwise the text for the console line.
 
-void CreatePLSPlaylist();
-void CreateM3UPlaylist();
+#include <optional>
+#include <string>
+
+#include "documents/RecordingRecord.h"
+
+inline constexpr const char* kPlaylistNotCreated = "Playlist was not created!";
+
+std::optional<std::string> CreatePLSPlaylist(const RecordingRecord& record);
+std::optional<std::string> CreateM3UPlaylist(const RecordingRecord& record);

@@ -4,15 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "documents/DocumentFile.h"
 #include "config/HtmlResources.h"
-#include "config/Settings.h"
-#include "engine/RecordingOptions.h"
-#include "engine/StreamClient.h"
-#include "engine/StreamThread.h"
-#include "text/TextUtil.h"
 #include "config/Version.h"
-#include "frontend/Console.h"
+#include "documents/DocumentFile.h"
+#include "text/TextUtil.h"
 
 namespace {
 
@@ -33,26 +28,22 @@ struct Summary {
   std::vector<std::string> lengths;
 };
 
-Summary Summarise() {
+Summary Summarise(const RecordingRecord& r) {
   Summary s;
-  const TDateTime now = Now();
-  s.streamName = StreamClient.StreamName.Get();
-  s.address = StreamClient.Host.Get() + ":" + std::to_string(StreamClient.Port.Get());
-  if (std::string path = StreamClient.Path.Get(); !path.empty()) s.address += "/" + path;
-  s.contentType = StreamClient.ContentType.Get();
-  s.genre = StreamClient.Genre.Get();
-  s.bitrate = StreamClient.Bitrate.Get();
-  s.totalLength = TotalLength(now);
-  s.fileFormat = UpperCase(StreamClient.Extension.Get());
-  s.songs = StreamClient.Songs.Copy();
+  s.streamName = r.streamName;
+  s.address = r.host + ":" + std::to_string(r.port);
+  if (!r.path.empty()) s.address += "/" + r.path;
+  s.contentType = r.contentType;
+  s.genre = r.genre;
+  s.bitrate = r.bitrate;
+  s.totalLength = TotalLength(r);
+  s.fileFormat = UpperCase(r.extension);
+  s.songs = r.songs;
   s.totalSongs = std::to_string(s.songs.size());
-  const std::string first = StreamClient.FirstFileName.Get();
-  s.fileName = RecordingSettings().splitFiles && StreamClient.FileName.Get() == first
-                   ? first
-                   : std::string("Various File Names");
-  s.folderName = StreamClient.FolderName.Get();
-  s.newFolder = RecordingSettings().newFolder;
-  s.lengths = SongLengths(s.songs, now);
+  s.fileName = r.splitFiles && r.fileName == r.firstFileName ? r.firstFileName : std::string("Various File Names");
+  s.folderName = r.folderName;
+  s.newFolder = r.newFolder;
+  s.lengths = SongLengths(r);
   return s;
 }
 
@@ -152,27 +143,21 @@ std::string TextBody(const Summary& s) {
   return text.Text();
 }
 
-void Write(std::string_view extension, const std::string& content) {
-  if (auto error = WriteDocument(RecordingDocumentPath(extension), content))
-    SetConsoleMessage(*error);
-}
-
 }  // namespace
 
-void CreateHTMLSongList() {
+std::optional<std::string> CreateHTMLSongList(const RecordingRecord& record) {
   try {
-    std::string page =
-        ReplaceAll(ReadHTMLResource("htmlbody"), "%DATA%", HtmlBody(Summarise()));
-    Write(".html", page);
+    std::string page = ReplaceAll(ReadHTMLResource("htmlbody"), "%DATA%", HtmlBody(Summarise(record)));
+    return WriteDocument(RecordingDocumentPath(record, ".html"), page);
   } catch (const std::exception& error) {
-    SetConsoleMessage(error.what());
+    return error.what();
   }
 }
 
-void CreateTextSongList() {
+std::optional<std::string> CreateTextSongList(const RecordingRecord& record) {
   try {
-    Write(".txt", TextBody(Summarise()));
+    return WriteDocument(RecordingDocumentPath(record, ".txt"), TextBody(Summarise(record)));
   } catch (const std::exception& error) {
-    SetConsoleMessage(error.what());
+    return error.what();
   }
 }

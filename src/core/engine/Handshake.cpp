@@ -1,10 +1,12 @@
 #include "engine/Handshake.h"
 
+#include <algorithm>
+
 #include "text/TextUtil.h"
 #include "config/Version.h"
 
 std::string ExtensionOfContentType(std::string_view contentType) {
-  std::string type = Trim(contentType);
+  std::string type = LowerCase(Trim(contentType.substr(0, contentType.find(';'))));
   for (std::string_view entry : MimeTable) {
     size_t equals = entry.find('=');
     if (entry.substr(0, equals) == type) return std::string(entry.substr(equals + 1));
@@ -23,32 +25,50 @@ std::string ValueOf(std::string_view line, std::string_view prefix) {
   return Trim(ReplaceAll(line, prefix, ""));
 }
 
-// The number after `key` in "key=number;..." or nothing when the key is absent.
-std::optional<int64_t> AudioInfoNumber(std::string_view line, std::string_view key) {
-  size_t at = line.find(key);
-  if (at == std::string_view::npos) return std::nullopt;
-  std::string_view rest = line.substr(at + key.size());
-  std::string number = Trim(rest.substr(0, rest.find(';')));
-  auto value = ParseDecimal(number);
+constexpr std::string_view kAudioInfo = "ice-audio-info:";
+constexpr int64_t kMaxKbps = 999'999'999'999;
+
+// The value of the first field `key` in "key=value;key=value", trimmed.
+std::optional<std::string> AudioInfoField(std::string_view fields, std::string_view key) {
+  for (const std::string& field : Explode(";", fields)) {
+    std::string_view text = field;
+    size_t equals = text.find('=');
+    if (equals != std::string_view::npos && Trim(text.substr(0, equals)) == key)
+      return Trim(text.substr(equals + 1));
+  }
+  return std::nullopt;
+}
+
+// A field that, when it is there, must be a whole number.
+std::optional<int64_t> AudioInfoCount(std::string_view fields, std::string_view key) {
+  std::optional<std::string> text = AudioInfoField(fields, key);
+  if (!text) return std::nullopt;
+  std::optional<int64_t> value = ParseDecimal(*text);
   if (!value || *value < 0)
-    throw HeaderError(HeaderError::Kind::AudioInfo, "Invalid ice-audio-info value: " + number);
+    throw HeaderError(HeaderError::Kind::AudioInfo, "Invalid ice-audio-info value: " + CutUtf8(*text, 64));
   return value;
 }
 
-// The stream's rate in kbit/s: the announced bit rate when the line has one,
-// else the rate of 16-bit PCM at that sample rate and channel count.
-std::string BitrateFromAudioInfo(std::string_view line) {
-  auto sampleRate = AudioInfoNumber(line, "samplerate=");
-  auto channels = AudioInfoNumber(line, "channels=");
-  if (auto bitrate = AudioInfoNumber(line, "bitrate=")) return CutUtf8(std::to_string(*bitrate), 12);
-  int64_t kbps = *sampleRate * (channels ? *channels : 2) * 16 / 1000;
-  return CutUtf8(std::to_string(kbps), 12);
+// 16-bit PCM in kbit/s, held at kMaxKbps without overflowing on the way.
+int64_t PcmKbps(int64_t sampleRate, int64_t channels) {
+  constexpr int64_t kSamplesOverMax = (kMaxKbps + 1) * 1000 / 16;
+  if (channels != 0 && sampleRate > kSamplesOverMax / channels) return kMaxKbps;
+  return std::min(sampleRate * channels * 16 / 1000, kMaxKbps);
+}
+
+std::string BitrateFromAudioInfo(std::string_view fields) {
+  int64_t sampleRate = AudioInfoCount(fields, "samplerate").value_or(0);
+  int64_t channels = AudioInfoCount(fields, "channels").value_or(2);
+  std::optional<std::string> bitrateText = AudioInfoField(fields, "bitrate");
+  std::optional<int64_t> bitrate = bitrateText ? ParseDecimal(*bitrateText) : std::nullopt;
+  int64_t kbps = bitrate && *bitrate >= 0 ? std::min(*bitrate, kMaxKbps) : PcmKbps(sampleRate, channels);
+  return std::to_string(kbps);
 }
 
 }  // namespace
 
 HeaderLine ParseHeaderLine(std::string_view rawLine) {
-  std::string line = ToUtf8(rawLine);
+  std::string line = ControlsToSpaces(ToUtf8(rawLine));
   HeaderLine result;
   if (StartsWith(line, "icy-metaint:")) {
     std::string text = ValueOf(line, "icy-metaint:");
@@ -58,7 +78,8 @@ HeaderLine ParseHeaderLine(std::string_view rawLine) {
     result.metaInterval = static_cast<int32_t>(*value);
   }
   if (StartsWith(line, "icy-description:")) result.description = ValueOf(line, "icy-description:");
-  if (StartsWith(line, "ice-audio-info: samplerate=")) result.bitrateFromAudioInfo = BitrateFromAudioInfo(line);
+  if (StartsWith(line, "ice-audio-info: samplerate="))
+    result.bitrateFromAudioInfo = BitrateFromAudioInfo(std::string_view(line).substr(kAudioInfo.size()));
   if (StartsWith(line, "Server:")) result.serverInfo = ValueOf(line, "Server:");
   if (StartsWith(line, "icy-notice2:")) result.serverInfo = ValueOf(line, "icy-notice2:");
   if (StartsWith(line, "icy-name:"))

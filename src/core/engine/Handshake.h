@@ -9,12 +9,18 @@
 #include <string>
 #include <string_view>
 
-// Content type "=" extension, in lookup order.
-inline constexpr std::array<std::string_view, 10> MimeTable = {
-    "audio/mpeg=mp3",     "audio/aac=aac",   "audio/aacp=aac",  "audio/x-wav=wav",
-    "audio/x-ms-wma=wma", "video/nsv=nsv",   "video/mpeg=mpeg", "video/mp4=mp4",
-    "video/x-ms-wmv=wmv", "application/ogg=ogg"};
+// Content type "=" extension, in lookup order. The entries after
+// "application/ogg" are the types that servers of today send for Ogg (Vorbis
+// and Opus), Opus, FLAC and MP4 audio.
+inline constexpr std::array<std::string_view, 15> MimeTable = {
+    "audio/mpeg=mp3",     "audio/aac=aac",   "audio/aacp=aac",      "audio/x-wav=wav",
+    "audio/x-ms-wma=wma", "video/nsv=nsv",   "video/mpeg=mpeg",     "video/mp4=mp4",
+    "video/x-ms-wmv=wmv", "application/ogg=ogg", "audio/ogg=ogg",   "audio/opus=opus",
+    "audio/flac=flac",    "audio/mp4=m4a",   "audio/x-m4a=m4a"};
 
+// The extension of the first MimeTable entry whose type is the media type of
+// `contentType`: without its parameters (from the first ";" on), trimmed,
+// letter case aside. "mp3" when none is.
 std::string ExtensionOfContentType(std::string_view contentType);
 
 bool IsAcceptedStatusLine(std::string_view line);
@@ -30,7 +36,9 @@ class HeaderError : public std::runtime_error {
   Kind kind;
 };
 
-// What one response header line sets. Values are UTF-8 (see ToUtf8).
+// What one response header line sets. Values are UTF-8 (see ToUtf8) and hold
+// no control characters: each one of the line becomes a space before the
+// values are cut out and trimmed (see ControlsToSpaces).
 struct HeaderLine {
   std::optional<int32_t> metaInterval;
   std::optional<std::string> description;
@@ -43,7 +51,14 @@ struct HeaderLine {
   std::optional<std::string> bitrate;
 };
 
-// Throws HeaderError for an unusable icy-metaint or ice-audio-info value.
+// Throws HeaderError for an unusable icy-metaint value, or an ice-audio-info
+// line whose samplerate or channels field is not a whole number.
+//
+// ice-audio-info holds fields "key=value" separated by ";", each found by its
+// exact key. Its bit rate is the bitrate field when that is a whole number,
+// else the rate of 16-bit PCM at that sample rate and channel count (2 when
+// there is no channels field); either is held at 999999999999 kbit/s, the
+// most that the 12 bytes of Bitrate show.
 HeaderLine ParseHeaderLine(std::string_view rawLine);
 
 // The request the recorder sends, its empty line included.

@@ -59,7 +59,8 @@ IcyDemuxer::Event IcyDemuxer::Next(std::string_view& input) {
 }
 
 std::string TitleFromMetadata(std::string_view metadata) {
-  std::string text = Trim(ReplaceAll(ToUtf8(metadata), "StreamTitle='", ""));
+  // The zero bytes that pad the block become spaces too and go with the trim.
+  std::string text = Trim(ReplaceAll(ControlsToSpaces(ToUtf8(metadata)), "StreamTitle='", ""));
   size_t url = text.find("';StreamUrl=");
   if (url != std::string::npos)
     text.resize(url);

@@ -43,5 +43,6 @@ class IcyDemuxer {
 };
 
 // The song title in a metadata text such as StreamTitle='Artist - Song';StreamUrl='';
-// The text is taken as UTF-8 when it is valid UTF-8, otherwise as Windows-1252.
+// The text is taken as UTF-8 when it is valid UTF-8, otherwise as Windows-1252;
+// each control character in it becomes a space (see ControlsToSpaces).
 std::string TitleFromMetadata(std::string_view metadata);

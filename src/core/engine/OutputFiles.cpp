@@ -4,63 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <set>
+#include <system_error>
+#include <utility>
 
-#include "config/Settings.h"
 #include "engine/RecordingOptions.h"
 #include "engine/StreamClient.h"
-#include "engine/StreamThread.h"
-#include "text/TextUtil.h"
 #include "frontend/Console.h"
-
-std::string SanitizeFileName(std::string_view name) {
-  std::string result(name);
-  for (char forbidden : ForbiddenFileNameChars) std::replace(result.begin(), result.end(), forbidden, '_');
-  return result;
-}
-
-std::string JoinPath(std::string_view folder, std::string_view name) {
-  std::string path(folder);
-  path += '/';
-  path += name;
-  return path;
-}
-
-std::string ExtractFileExt(std::string_view name) {
-  size_t dot = name.find_last_of("./");
-  if (dot == std::string_view::npos || name[dot] != '.') return std::string();
-  return std::string(name.substr(dot));
-}
-
-std::string FirstFileNameFor(std::string_view stamp, std::string_view streamName,
-                             std::string_view extension) {
-  size_t fixed = stamp.size() + 3 + 1 + extension.size();
-  std::string station = CutUtf8(streamName, kFileNameBudget > fixed ? kFileNameBudget - fixed : 0);
-  std::string name(stamp);
-  name.append(" - ").append(station).append(".").append(extension);
-  return SanitizeFileName(name);
-}
-
-std::string SongFileNameFor(std::string_view title, std::string_view extension) {
-  size_t fixed = kSongFileSuffix.size() + extension.size();
-  std::string name = CutUtf8(SanitizeFileName(title), kFileNameBudget - fixed);
-  name.append(kSongFileSuffix).append(extension);
-  return name;
-}
-
-std::string FolderNameFromStream(std::string_view streamName) {
-  std::string name = CutUtf8(SanitizeFileName(streamName), kFileNameBudget);
-  // "." and ".." would name the save folder or its parent.
-  if (!name.empty() && name.find_first_not_of('.') == std::string::npos)
-    name.assign(name.size(), '_');
-  return name;
-}
-
-std::string CueFileNameFor(std::string_view fileName) {
-  return ReplaceAll(fileName, ExtractFileExt(fileName), "") + ".cue";
-}
+#include "sys/FileIo.h"
 
 std::string SaveFolder() { return RecordingSettings().saveFolder; }
 
@@ -68,54 +20,106 @@ std::string RecordingFolder() { return JoinPath(SaveFolder(), StreamClient.Folde
 
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
-}
+constexpr int kMaxNumber = 1000;
+
+// The files the running recording created, by identity, so that a file of
+// the same name that is not one of them is never removed. Kept per thread,
+// as the open output file is: each recording runs on a worker of its own.
+thread_local std::set<std::pair<dev_t, ino_t>> createdFiles;
+
+std::string ErrorText(int error) { return std::generic_category().message(error); }
 
 std::string CreateError(const std::string& path, int error) {
-  return "Cannot create file \"" + path + "\". " + std::strerror(error);
+  return "Cannot create file \"" + path + "\". " + ErrorText(error);
 }
 
-// Creates the file empty, or empties it; the failure's message otherwise.
-std::string CreateEmpty(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return CreateError(path, errno);
-  ::close(fd);
-  return std::string();
+// Creates a new empty file: a file or a link of that name makes it fail with
+// EEXIST, so nothing that exists is emptied or reached through. 0 or the errno.
+int CreateNew(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!fd.Valid()) return errno;
+  struct stat info;
+  if (::fstat(fd.Get(), &info) == 0) createdFiles.insert({info.st_dev, info.st_ino});
+  return fd.Close() ? 0 : errno;
+}
+
+struct Created {
+  std::string name;     // the name taken
+  std::string failure;  // or why none was
+};
+
+// Creates `name` in `folder` or, from `firstNumber` on, "(n) name", whichever
+// is free first.
+Created CreateNumbered(const std::string& folder, const std::string& name, int firstNumber) {
+  for (int number = firstNumber; number <= kMaxNumber; ++number) {
+    std::string candidate = number == 0 ? name : NumberedFileName(number, name);
+    int error = CreateNew(JoinPath(folder, candidate));
+    if (error == 0) return {candidate, ""};
+    if (error != EEXIST) return {"", CreateError(JoinPath(folder, candidate), error)};
+  }
+  return {"", CreateError(JoinPath(folder, name), EEXIST)};
+}
+
+// The empty CUE file beside the audio; one that exists is emptied (the sheet
+// replaces it anyway), a link in its place is not followed.
+std::string CreateCueFile(const std::string& fileName) {
+  if (!RecordingSettings().createCUE) return "";
+  const std::string path = JoinPath(SaveFolder(), CueFileNameFor(fileName));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!fd.Valid() || !fd.Close()) return CreateError(path, errno);
+  return "";
+}
+
+bool OwnFolder() { return RecordingSettings().splitFiles && RecordingSettings().newFolder; }
+
+bool Finish(const Created& created) {
+  std::string failure = created.failure.empty() ? CreateCueFile(created.name) : created.failure;
+  if (failure.empty()) return true;
+  StreamClient.StopReason = failure;
+  return false;
+}
+
+// The first file with a recording folder of its own: `name` must be free in
+// the save folder, where the audio goes first, and in the recording folder,
+// where its empty namesake waits.
+Created CreateFirstInOwnFolder(const std::string& name) {
+  const std::string inSaveFolder = JoinPath(SaveFolder(), name);
+  const std::string inFolder = JoinPath(RecordingFolder(), name);
+  int error = CreateNew(inSaveFolder);
+  if (error == 0) {
+    error = CreateNew(inFolder);
+    if (error == 0) return {name, ""};
+    RemoveIfCreatedHere(inSaveFolder);
+    if (error != EEXIST) return {"", CreateError(inFolder, error)};
+  } else if (error != EEXIST) {
+    return {"", CreateError(inSaveFolder, error)};
+  }
+  return CreateNumbered(RecordingFolder(), name, 1);
 }
 
 }  // namespace
 
+bool CreateFirstOutputFile(const std::string& name) {
+  createdFiles.clear();
+  Created created = OwnFolder() ? CreateFirstInOwnFolder(name) : CreateNumbered(SaveFolder(), name, 0);
+  if (created.failure.empty()) {
+    StreamClient.FileName = created.name;
+    if (!OwnFolder()) StreamClient.FirstFileName = created.name;
+  }
+  return Finish(created);
+}
+
 bool CreateOutputFile(const std::string& name) {
-  std::string path;
-  if (RecordingSettings().splitFiles && RecordingSettings().newFolder) {
-    std::string folder = RecordingFolder();
-    path = JoinPath(folder, name);
-    if (Exists(path)) {
-      path.clear();
-      for (int number = 1; number <= 1000 && path.empty(); ++number) {
-        std::string numbered = "(" + std::to_string(number) + ") " + name;
-        if (!Exists(JoinPath(folder, numbered))) {
-          StreamClient.FileName = numbered;
-          path = JoinPath(folder, numbered);
-        }
-      }
-      if (path.empty()) {
-        StreamClient.StopReason = CreateError(JoinPath(folder, name), EEXIST);
-        return false;
-      }
-    }
-  } else {
-    path = JoinPath(SaveFolder(), name);
-  }
-  std::string failure = CreateEmpty(path);
-  if (failure.empty() && RecordingSettings().createCUE) failure = CreateEmpty(JoinPath(SaveFolder(), CueFileNameFor(name)));
-  if (!failure.empty()) {
-    StreamClient.StopReason = failure;
-    return false;
-  }
-  return true;
+  Created created = CreateNumbered(OwnFolder() ? RecordingFolder() : SaveFolder(), name, 0);
+  if (created.failure.empty()) StreamClient.FileName = created.name;
+  return Finish(created);
+}
+
+void RemoveIfCreatedHere(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  if (createdFiles.erase({info.st_dev, info.st_ino}) == 0) return;
+  ::unlink(path.c_str());
 }
 
 std::string CurrentOutputPath() {
@@ -134,51 +138,37 @@ namespace {
 // audio goes where its name says, as it would with a fresh open per block.
 struct OpenOutputFile {
   std::string path;
-  int fd = -1;
+  UniqueFd fd;
 };
 thread_local OpenOutputFile outputFile;
 
 int OutputFileFor(const std::string& path) {
-  if (outputFile.fd >= 0 && outputFile.path == path) {
+  if (outputFile.fd.Valid() && outputFile.path == path) {
     struct stat info;
-    if (::fstat(outputFile.fd, &info) == 0 && info.st_nlink > 0) return outputFile.fd;
+    if (::fstat(outputFile.fd.Get(), &info) == 0 && info.st_nlink > 0) return outputFile.fd.Get();
   }
   CloseOutputFile();
-  outputFile.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (outputFile.fd >= 0) outputFile.path = path;
-  return outputFile.fd;
+  // A link put in the file's place is not followed.
+  outputFile.fd = UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (outputFile.fd.Valid()) outputFile.path = path;
+  return outputFile.fd.Get();
 }
 
 }  // namespace
 
 void CloseOutputFile() {
-  if (outputFile.fd >= 0) ::close(outputFile.fd);
-  outputFile.fd = -1;
+  outputFile.fd.Close();
   outputFile.path.clear();
 }
 
 bool AppendToOutputFile(std::string_view block) {
   StreamClient.LastWrite = 0;
   std::string path = CurrentOutputPath();
-  int error = 0;
   int fd = OutputFileFor(path);
-  if (fd < 0) {
-    error = errno;
-  } else {
-    std::string_view rest = block;
-    while (!rest.empty()) {
-      ssize_t written = ::write(fd, rest.data(), rest.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) {
-        error = written < 0 ? errno : ENOSPC;
-        break;
-      }
-      rest.remove_prefix(static_cast<size_t>(written));
-    }
-  }
+  int error = fd < 0 ? errno : WriteAll(fd, block);
   if (error != 0) {
     CloseOutputFile();
-    std::string message = "Cannot write to file \"" + path + "\". " + std::strerror(error);
+    std::string message = "Cannot write to file \"" + path + "\". " + ErrorText(error);
     StreamClient.StopReason = message;
     SetConsoleMessage(message);
     return false;
@@ -188,10 +178,9 @@ bool AppendToOutputFile(std::string_view block) {
 }
 
 bool IsEmptyFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  // Without waiting on a FIFO, and never through a link.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.Valid()) return false;
   struct stat info;
-  bool empty = ::fstat(fd, &info) == 0 && info.st_size <= 2;
-  ::close(fd);
-  return empty;
+  return ::fstat(fd.Get(), &info) == 0 && info.st_size <= 2;
 }

@@ -1,39 +1,29 @@
 #pragma once
-// Where the audio of a recording goes: file and folder names, creating the
-// output file (numbered when its name is taken) and appending blocks to it.
+// Where the audio of a recording goes: creating the first file and the song
+// files (numbered when a name is taken, never through a link), appending
+// blocks to them, and removing only files that the recording created.
 
-#include <array>
 #include <string>
 #include <string_view>
 
-// The characters that file names may not hold, each replaced by "_". The NUL
-// byte is among them: it would cut a path short.
-inline constexpr std::array<char, 16> ForbiddenFileNameChars = {
-    '*', ',', '?', ':', '\\', '/', '%', '!', '+', '<', '>', ';', '\'', '"', '&', '\0'};
-
-std::string SanitizeFileName(std::string_view name);
-
-inline constexpr std::string_view kSongFileSuffix = " [Airwavebottler].";
-// File names are kept this short so that a number in front ("(1000) ") and
-// the documents' longer extensions still fit the file system's 255 bytes.
-inline constexpr size_t kFileNameBudget = 240;
-
-std::string JoinPath(std::string_view folder, std::string_view name);
-// The extension of a file name with its dot, or empty.
-std::string ExtractFileExt(std::string_view name);
-
-std::string FirstFileNameFor(std::string_view stamp, std::string_view streamName,
-                             std::string_view extension);
-std::string SongFileNameFor(std::string_view title, std::string_view extension);
-std::string FolderNameFromStream(std::string_view streamName);
-// The CUE file that belongs to an audio file name.
-std::string CueFileNameFor(std::string_view fileName);
+#include "text/FileNames.h"
 
 // The save folder, or the save folder and the recording's folder.
 std::string SaveFolder();
 std::string RecordingFolder();
 
+// Creates the recording's first file under `name`, or under "(n) name" when
+// that is taken; FileName (and, outside a recording folder of its own,
+// FirstFileName) becomes the name taken. With the recording's own folder the
+// audio goes to the save folder until the first title while an empty
+// namesake waits in the folder, so the name must be free in both places.
+// Starts the recording's set of files created here. On failure sets
+// StopReason to the failure's message and returns false.
+bool CreateFirstOutputFile(const std::string& name);
+// The same for a song's file: `name`, or "(n) name" when it is taken, in the
+// folder the songs go to; FileName becomes the name taken.
 bool CreateOutputFile(const std::string& name);
+
 bool AppendToOutputFile(std::string_view block);
 // Closes the file that AppendToOutputFile keeps open (the worker, when a song
 // or the recording ends).
@@ -41,3 +31,8 @@ void CloseOutputFile();
 bool IsEmptyFile(const std::string& path);
 // The file that AppendToOutputFile writes to now.
 std::string CurrentOutputPath();
+
+// Deletes the file when the running recording created it, and nothing else:
+// not a file of an earlier recording that has the same name, nor a link.
+// Failures are ignored.
+void RemoveIfCreatedHere(const std::string& path);

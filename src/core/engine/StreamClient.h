@@ -1,7 +1,7 @@
 #pragma once
 // The one recording state: written by the recording worker, read by the
-// windows' timers and the document writers. Text fields and the song list are
-// copied under their locks; counters, time stamps and flags are atomic.
+// windows' timers and copied for the documents. Text fields and the song list
+// are copied under their locks; counters, time stamps and flags are atomic.
 
 #include <cstdint>
 #include <memory>
@@ -9,17 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "text/Clock.h"
-#include "sys/Guarded.h"
+#include "documents/Song.h"
 #include "net/TcpClient.h"
-
-struct TSong {
-  std::string Title;      // at most 255 bytes
-  std::string Duration;   // "hh:nn:ss,zzz", at most 16 bytes
-  std::string IndexTime;  // "mm:ss:00", at most 16 bytes
-};
-
-using TSongs = std::vector<TSong>;
+#include "sys/Guarded.h"
+#include "text/Clock.h"
 
 inline constexpr size_t kTitleMax = 255;
 inline constexpr size_t kExtensionMax = 5;

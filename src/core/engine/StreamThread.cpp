@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 #include "config/Lang.h"
@@ -16,6 +19,7 @@
 #include "documents/FolderIcon.h"
 #include "documents/PlaylistWriter.h"
 #include "documents/SongListWriter.h"
+#include "engine/DocumentRecord.h"
 #include "engine/Handshake.h"
 #include "engine/IcyDemuxer.h"
 #include "engine/OutputFiles.h"
@@ -231,13 +235,15 @@ bool Recording::StartPump() {
     struct stat info;
     if (::stat(folder.c_str(), &info) != 0) {
       if (::mkdir(folder.c_str(), 0755) != 0) {
+        const int error = errno;
         CloseAndDisconnect();
+        FailWith("Cannot create folder \"" + folder + "\". " + std::generic_category().message(error));
         return false;
       }
-      if (options_.useFolderIcon) SetFolderIcon(folder);
+      if (options_.useFolderIcon) SetFolderIcon(folder, StreamClient.StreamName.Get(), StreamClient.Bitrate.Get());
     }
   }
-  if (!CreateOutputFile(name)) {
+  if (!CreateFirstOutputFile(name)) {
     CloseAndDisconnect();
     return false;
   }
@@ -267,8 +273,14 @@ TitleOutcome Recording::NewTitle(const std::string& title) {
   if (options_.splitFiles) {
     CloseOutputFile();  // the finished song is complete on disk
     if (options_.writeID3Tag && Contains(StreamClient.ContentType.Get(), "audio/")) {
-      if (!TagFinishedFile(CurrentOutputPath(), StreamClient.FileName)) {
+      FinishedSong finished{CurrentOutputPath(),           StreamClient.FileName.Get(),
+                            StreamClient.Extension.Get(),  StreamClient.StreamName.Get(),
+                            StreamClient.Genre.Get(),      StreamClient.TrackNumber.Get()};
+      if (std::optional<std::string> failure = TagFinishedFile(finished)) {
         SetConsoleMessage(Lang.ID3TAGError);
+        // The reason follows the tag error in order, so that the tag error
+        // is shown before the reason replaces every later text.
+        PostInOrder([reason = *failure] { FailWith(reason); });
         return TitleOutcome::TagFailure;
       }
     }
@@ -278,19 +290,27 @@ TitleOutcome Recording::NewTitle(const std::string& title) {
       StreamClient.StopReason = "File creation error!";
       return TitleOutcome::StopPump;
     }
+    // The incomplete first file, and its empty namesake in the recording
+    // folder, are removed once the first song has a file; only files that
+    // this recording created are, so a file of an earlier recording with the
+    // same name stays.
     std::string firstFileName = StreamClient.FirstFileName;
     std::string first = JoinPath(SaveFolder(), firstFileName);
-    if (options_.deleteIncomplete || IsEmptyFile(first)) ::unlink(first.c_str());
-    std::string firstInFolder = JoinPath(RecordingFolder(), firstFileName);
-    if (IsEmptyFile(firstInFolder)) ::unlink(firstInFolder.c_str());
+    if (options_.deleteIncomplete || IsEmptyFile(first)) RemoveIfCreatedHere(first);
+    if (options_.newFolder) {
+      std::string firstInFolder = JoinPath(RecordingFolder(), firstFileName);
+      if (IsEmptyFile(firstInFolder)) RemoveIfCreatedHere(firstInFolder);
+    }
   }
 
   std::string duration = FormatDuration(songLength, true);
+  // The file the song goes to: its own (its name maybe numbered), or the one file.
+  std::string songFile = options_.splitFiles ? StreamClient.FileName.Get() : StreamClient.FirstFileName.Get();
   StreamClient.Songs.Append(TSong{CutUtf8(title, kTitleMax), CutUtf8(duration, kSongTimeMax),
-                                  CutUtf8(FormatIndexTime(elapsed), kSongTimeMax)});
+                                  CutUtf8(FormatIndexTime(elapsed), kSongTimeMax), songFile});
   int32_t count = StreamClient.SongCount.Add(1);
   if (count >= 2) {
-    if (!WriteCueSheet()) {
+    if (options_.createCUE && WriteCueSheet(CurrentRecordingRecord()).has_value()) {
       CloseAndDisconnect();
       StreamClient.StopReason = Lang.CUEError;
       return TitleOutcome::EndRun;
@@ -488,23 +508,22 @@ void FinishRecording() {
   StreamClient.IsConnected = false;
   StreamClient.SetConnection(nullptr);
   const RecordingOptions& options = RecordingSettings();
+  // A document that could not be written is reported on the console line;
+  // the last such report is the final text unless the recording has a reason.
+  std::optional<std::string> documentFailure;
+  auto report = [&documentFailure](std::optional<std::string> failure) {
+    if (!failure) return;
+    SetConsoleMessage(*failure);
+    documentFailure = std::move(failure);
+  };
   if (StreamClient.SongCount > 0) {
-    WriteCueSheet();
-    if (options.createSonglist) {
-      if (options.songlistHTML)
-        CreateHTMLSongList();
-      else
-        CreateTextSongList();
-    }
-    if (options.createPlaylist) {
-      if (options.playlistPLS)
-        CreatePLSPlaylist();
-      else
-        CreateM3UPlaylist();
-    }
+    const RecordingRecord record = CurrentRecordingRecord();
+    report(WriteCueSheet(record));
+    if (options.createSonglist) report(options.songlistHTML ? CreateHTMLSongList(record) : CreateTextSongList(record));
+    if (options.createPlaylist) report(options.playlistPLS ? CreatePLSPlaylist(record) : CreateM3UPlaylist(record));
   }
   std::string reason = StreamClient.StopReason;
-  SetConsoleMessage(reason.empty() ? Lang.Disconnected.Get() : reason);
+  SetConsoleMessage(!reason.empty() ? reason : documentFailure ? *documentFailure : Lang.Disconnected.Get());
 }
 
 void StopRecording() {

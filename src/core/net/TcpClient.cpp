@@ -15,6 +15,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "net/TlsSession.h"
+
 namespace {
 
 constexpr size_t kBufferSize = 256 * 1024;
@@ -41,6 +43,12 @@ int RemainingMs(std::chrono::steady_clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
+std::string FailureText(const TlsSession::Result& result) {
+  return result.systemError != 0 ? ErrorText(result.systemError) : result.error;
+}
+
+short PollEvents(TlsSession::Status status) { return status == TlsSession::Status::WantWrite ? POLLOUT : POLLIN; }
+
 }  // namespace
 
 TcpTimeouts EngineTimeouts() {
@@ -53,9 +61,10 @@ void SetEngineTimeoutsForTesting(TcpTimeouts timeouts) {
   engineTimeouts = timeouts;
 }
 
-TcpClient::TcpClient(std::string host, int port)
+TcpClient::TcpClient(std::string host, int port, Transport transport)
     : host_(std::move(host)),
       port_(port),
+      transport_(transport),
       connectTimeoutMs_(EngineTimeouts().connectMs),
       readTimeoutMs_(EngineTimeouts().readMs) {
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -63,6 +72,7 @@ TcpClient::TcpClient(std::string host, int port)
 }
 
 TcpClient::~TcpClient() {
+  tls_.reset();
   if (int fd = fd_.load(); fd >= 0) ::close(fd);
   if (wakeFd_ >= 0) ::close(wakeFd_);
 }
@@ -102,8 +112,9 @@ void TcpClient::Connect() {
     if (result == 0 && !closed_) {
       int one = 1;
       setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      fd_ = fd;
       freeaddrinfo(found);
+      if (transport_ == Transport::Tls) StartTls(fd, deadline);
+      fd_ = fd;
       return;
     }
     ::close(fd);
@@ -112,6 +123,33 @@ void TcpClient::Connect() {
   freeaddrinfo(found);
   if (closed_) ThrowClosed();
   throw TcpError(failure);
+}
+
+void TcpClient::StartTls(int fd, std::chrono::steady_clock::time_point deadline) {
+  // The socket is not yet published in fd_: Close wakes the poll below
+  // through the eventfd, and a failed handshake can close the socket here
+  // without a Close on another thread shutting down a reused number.
+  auto fail = [&](const std::string& text) {
+    tls_.reset();
+    ::close(fd);
+    throw TcpError(text);
+  };
+  try {
+    tls_ = std::make_unique<TlsSession>(host_, fd);
+  } catch (const TcpError& error) {
+    fail(error.what());
+  }
+  while (true) {
+    TlsSession::Result result = tls_->Handshake();
+    if (closed_) fail("Connection closed.");
+    if (result.status == TlsSession::Status::Done) return;
+    if (result.status != TlsSession::Status::WantRead && result.status != TlsSession::Status::WantWrite)
+      fail(FailureText(result));
+    pollfd fds[2] = {{fd, PollEvents(result.status), 0}, {wakeFd_, POLLIN, 0}};
+    int ready = ::poll(fds, 2, RemainingMs(deadline));
+    if (closed_) fail("Connection closed.");
+    if (ready == 0) fail("TLS handshake timed out.");
+  }
 }
 
 bool TcpClient::Connected() const { return fd_ >= 0 && !closed_ && !peerClosed_; }
@@ -134,6 +172,22 @@ void TcpClient::Write(std::string_view bytes) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(readTimeoutMs_);
   while (!bytes.empty()) {
     if (closed_ || fd_ < 0) ThrowClosed();
+    if (tls_) {
+      TlsSession::Result result = tls_->Write(bytes.data(), bytes.size());
+      if (closed_) ThrowClosed();
+      if (result.status == TlsSession::Status::Done) {
+        bytes.remove_prefix(result.bytes);
+        continue;
+      }
+      if (result.status == TlsSession::Status::Closed) {
+        peerClosed_ = true;
+        ThrowClosed();
+      }
+      if (result.status == TlsSession::Status::Failed) throw TcpError(FailureText(result));
+      pollfd fds[2] = {{fd_, PollEvents(result.status), 0}, {wakeFd_, POLLIN, 0}};
+      if (::poll(fds, 2, RemainingMs(deadline)) == 0) throw TcpError("Write timed out.");
+      continue;
+    }
     ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent > 0) {
       bytes.remove_prefix(static_cast<size_t>(sent));
@@ -165,6 +219,7 @@ bool TcpClient::Fill() {
     begin_ = 0;
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(readTimeoutMs_);
+  if (tls_) return FillTls(deadline);
   while (true) {
     ssize_t got = ::recv(fd_, buffer_.data() + end_, buffer_.size() - end_, 0);
     if (closed_) ThrowClosed();
@@ -179,6 +234,32 @@ bool TcpClient::Fill() {
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) throw TcpError(ErrorText(errno));
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    int ready = ::poll(fds, 2, RemainingMs(deadline));
+    if (closed_) ThrowClosed();
+    if (ready == 0) return false;
+  }
+}
+
+bool TcpClient::FillTls(std::chrono::steady_clock::time_point deadline) {
+  // The session is asked first, the socket polled only when it wants more:
+  // decrypted bytes can wait inside the session while the socket is quiet.
+  while (true) {
+    TlsSession::Result result = tls_->Read(buffer_.data() + end_, buffer_.size() - end_);
+    if (closed_) ThrowClosed();
+    switch (result.status) {
+      case TlsSession::Status::Done:
+        end_ += result.bytes;
+        return true;
+      case TlsSession::Status::Closed:
+        peerClosed_ = true;
+        ThrowClosed();
+      case TlsSession::Status::Failed:
+        throw TcpError(FailureText(result));
+      case TlsSession::Status::WantRead:
+      case TlsSession::Status::WantWrite:
+        break;
+    }
+    pollfd fds[2] = {{fd_, PollEvents(result.status), 0}, {wakeFd_, POLLIN, 0}};
     int ready = ::poll(fds, 2, RemainingMs(deadline));
     if (closed_) ThrowClosed();
     if (ready == 0) return false;
@@ -240,5 +321,6 @@ std::string_view TcpClient::ReadAvailable(size_t max) {
 std::string TcpClient::TakeBuffered() {
   std::string rest(buffer_.data() + begin_, end_ - begin_);
   begin_ = end_ = 0;
+  if (tls_) tls_->TakeDecrypted(rest);
   return rest;
 }

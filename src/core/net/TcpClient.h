@@ -1,10 +1,14 @@
 #pragma once
 // A TCP client over POSIX sockets with connect and read time-outs, a receive
 // buffer with line reads, and a Close that any thread may call: a read or
-// connect pending in another thread then fails at once.
+// connect pending in another thread then fails at once. With Transport::Tls
+// the connection runs TLS below the receive buffer (see TlsSession.h); every
+// read and write works the same over both.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,12 +30,16 @@ struct TcpTimeouts {
 TcpTimeouts EngineTimeouts();
 void SetEngineTimeoutsForTesting(TcpTimeouts timeouts);
 
+enum class Transport { Tcp, Tls };
+
+class TlsSession;
+
 class TcpClient {
  public:
   static constexpr size_t kMaxLineLength = 16384;
   static constexpr int32_t kDefaultBlockSize = 32768;
 
-  TcpClient(std::string host, int port);
+  TcpClient(std::string host, int port, Transport transport = Transport::Tcp);
   ~TcpClient();
   TcpClient(const TcpClient&) = delete;
   TcpClient& operator=(const TcpClient&) = delete;
@@ -40,7 +48,11 @@ class TcpClient {
   void SetReadTimeout(int ms) { readTimeoutMs_ = ms; }
   int ReadTimeout() const { return readTimeoutMs_; }
 
-  // Throws TcpError when the server cannot be reached in time.
+  Transport GetTransport() const { return transport_; }
+
+  // Throws TcpError when the server cannot be reached in time. Over TLS the
+  // handshake, certificate check included, counts within the connect time-out;
+  // a certificate that fails the check fails the connect with a text naming why.
   void Connect();
   bool Connected() const;
 
@@ -59,7 +71,7 @@ class TcpClient {
   // At least one byte and at most `max`, as soon as any are there. The view
   // stays valid until the next read.
   std::string_view ReadAvailable(size_t max);
-  // The bytes received but not yet read, removed from the buffer.
+  // The bytes received (and decrypted) but not yet read, removed from the buffer.
   std::string TakeBuffered();
 
   // Safe from any thread; idempotent.
@@ -74,14 +86,19 @@ class TcpClient {
  private:
   // Waits for data and appends it to the buffer; false on a read time-out.
   bool Fill();
+  bool FillTls(std::chrono::steady_clock::time_point deadline);
+  // Runs the TLS handshake on the connected `fd`; closes it and throws on failure.
+  void StartTls(int fd, std::chrono::steady_clock::time_point deadline);
   [[noreturn]] void ThrowClosed() const;
 
   std::string host_;
   int port_;
+  Transport transport_;
   int connectTimeoutMs_;
   int readTimeoutMs_;
   std::atomic<int> fd_{-1};  // set by Connect, read by Close on another thread
   int wakeFd_ = -1;
+  std::unique_ptr<TlsSession> tls_;  // only the thread that connects and reads uses it
   std::atomic<bool> closed_{false};
   bool peerClosed_ = false;
   std::vector<char> buffer_;

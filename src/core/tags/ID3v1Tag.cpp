@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sys/FileIo.h"
 #include "text/TextUtil.h"
 
 // The ID3v1 genres with the Winamp extensions. Entry 128 is written with a
@@ -76,49 +77,39 @@ void SetID3v1Field(char* field, size_t maxBytes, std::string_view utf8) {
 
 namespace {
 
-bool WriteAllAt(int fd, const char* data, size_t size, off_t offset) {
-  while (size > 0) {
-    ssize_t written = pwrite(fd, data, size, offset);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<size_t>(written);
-    offset += written;
-  }
-  return true;
-}
-
-bool ReadAllAt(int fd, char* data, size_t size, off_t offset) {
+// 0, or the errno of the failure (EIO when the file ends early).
+int ReadAllAt(int fd, char* data, size_t size, off_t offset) {
   while (size > 0) {
     ssize_t got = pread(fd, data, size, offset);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
+    if (got < 0) return errno;
+    if (got == 0) return EIO;
     data += got;
     size -= static_cast<size_t>(got);
     offset += got;
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
 
-bool WriteID3v1Tag(const std::string& path, const TID3v1Tag& tag) {
+int WriteID3v1Tag(const std::string& path, const TID3v1Tag& tag) {
   struct stat info;
-  if (stat(path.c_str(), &info) != 0 && errno == ENOENT) return true;
+  if (stat(path.c_str(), &info) != 0 && errno == ENOENT) return 0;
 
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = fstat(fd, &info) == 0;
+  UniqueFd fd(open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.Valid()) return errno;
+  if (fstat(fd.Get(), &info) != 0) return errno;
   constexpr off_t kTagSize = sizeof(TID3v1Tag);
-  if (ok && info.st_size > kTagSize) {
+  if (info.st_size > kTagSize) {
     char last[kTagSize];
     off_t at = info.st_size - kTagSize;
-    ok = ReadAllAt(fd, last, sizeof last, at);
-    if (ok) {
-      if (std::memcmp(last, "TAG", 3) != 0) at = info.st_size;
-      ok = WriteAllAt(fd, reinterpret_cast<const char*>(&tag), sizeof tag, at);
-    }
+    if (int error = ReadAllAt(fd.Get(), last, sizeof last, at)) return error;
+    if (std::memcmp(last, "TAG", 3) != 0) at = info.st_size;
+    if (lseek(fd.Get(), at, SEEK_SET) < 0) return errno;
+    if (int error = WriteAll(fd.Get(), std::string_view(reinterpret_cast<const char*>(&tag), sizeof tag)))
+      return error;
   }
-  if (close(fd) != 0) ok = false;
-  return ok;
+  if (!fd.Close()) return errno;
+  return 0;
 }

@@ -22,8 +22,9 @@ inline constexpr size_t kGenreCount = 148;
 extern const std::array<std::string_view, kGenreCount> GenreList;
 
 // Puts the tag at the end of the file, over an ID3v1 tag already there. A
-// missing file and a file of at most 128 bytes are left alone (true).
-bool WriteID3v1Tag(const std::string& path, const TID3v1Tag& tag);
+// missing file and a file of at most 128 bytes are left alone. 0, or the
+// errno of the failure.
+int WriteID3v1Tag(const std::string& path, const TID3v1Tag& tag);
 
 // The first genre whose name equals the text or, followed by a space, begins
 // it; 0 when none does. Letter case counts.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "sys/FileIo.h"
 #include "text/TextUtil.h"
 
 void TID3v2::SetTitle(std::string_view value) { title_ = Trim(value); }
@@ -81,36 +82,6 @@ void AppendTextFrame(std::string& frames, std::string_view id, std::string_view 
   AppendFrame(frames, id, text.encoding, text.bytes);
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
 // Writes the tag and then the bytes of `in` from `offset` to its end. The
 // tag goes into the first buffer with the audio, so that every later write
 // starts at a whole multiple of the buffer size in the new file.
@@ -125,7 +96,7 @@ bool WriteTagAndAudio(std::string_view tag, int in, off_t offset, int out) {
     filled += static_cast<size_t>(got);
     offset += got;
     if (got == 0 || filled == buffer.size()) {
-      if (!WriteAll(out, buffer.data(), filled)) return false;
+      if (WriteAll(out, std::string_view(buffer.data(), filled)) != 0) return false;
       if (got == 0) return true;
       filled = 0;
     }
@@ -183,22 +154,23 @@ bool TID3v2::WriteToFile(const std::string& path) const {
   const std::string tag = Build();
   if (tag.size() - kHeaderSize > kMaxTagSize) return false;
 
-  FileDescriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return false;
+  // Neither the song nor its temporary file is reached through a link.
+  UniqueFd in(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!in.Valid()) return false;
   struct stat info;
-  if (fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (fstat(in.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   unsigned char header[kHeaderSize];
-  if (::pread(in.get(), header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
+  if (::pread(in.Get(), header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
     return false;
   // The song ends up a plain file its owner can write.
   const mode_t mode = (info.st_mode & 0777) | S_IRUSR | S_IWUSR;
-  if ((info.st_mode & 0777) != mode && fchmod(in.get(), mode) != 0) return false;
+  if ((info.st_mode & 0777) != mode && fchmod(in.Get(), mode) != 0) return false;
 
   const std::string temporary = path + "~";
-  FileDescriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-  if (out.get() < 0) return false;
-  bool ok = fchmod(out.get(), mode) == 0 &&
-            WriteTagAndAudio(tag, in.get(), AudioStart(header, info.st_size), out.get());
+  UniqueFd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!out.Valid()) return false;
+  bool ok = fchmod(out.Get(), mode) == 0 &&
+            WriteTagAndAudio(tag, in.Get(), AudioStart(header, info.st_size), out.Get());
   ok = out.Close() && ok;
   in.Close();
   // One rename puts the tagged copy in the song's place; until it succeeds the

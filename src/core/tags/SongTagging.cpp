@@ -1,13 +1,14 @@
 #include "tags/SongTagging.h"
 
 #include <cstdio>
+#include <system_error>
 
-#include "text/Clock.h"
+#include "config/Version.h"
 #include "tags/ID3v1Tag.h"
 #include "tags/ID3v2Tag.h"
-#include "engine/StreamClient.h"
+#include "text/Clock.h"
+#include "text/FileNames.h"
 #include "text/TextUtil.h"
-#include "config/Version.h"
 
 namespace {
 
@@ -20,9 +21,8 @@ struct ArtistAndSong {
 
 // The song file's name carries the cleaned title: artist before its first
 // " - ", song after it.
-ArtistAndSong SplitFileName(const std::string& fileName) {
-  std::string base =
-      ReplaceAll(fileName, " [Airwavebottler]." + StreamClient.Extension.Get(), "");
+ArtistAndSong SplitFileName(const std::string& fileName, const std::string& extension) {
+  std::string base = ReplaceAll(fileName, std::string(kSongFileSuffix) + extension, "");
   size_t dash = base.find(" - ");
   if (dash == std::string::npos) return {"", Trim(base)};
   return {Trim(base.substr(0, dash)), Trim(base.substr(dash + 3))};
@@ -36,31 +36,30 @@ std::string CurrentYear() {
 
 }  // namespace
 
-bool TagFinishedFile(const std::string& path, const std::string& fileName) {
-  const ArtistAndSong names = SplitFileName(fileName);
-  const std::string streamName = StreamClient.StreamName.Get();
-  const std::string genre = StreamClient.Genre.Get();
+std::optional<std::string> TagFinishedFile(const FinishedSong& finished) {
+  const ArtistAndSong names = SplitFileName(finished.fileName, finished.extension);
   const std::string year = CurrentYear();
 
   TID3v1Tag v1 = EmptyID3v1Tag();
   SetID3v1Field(v1.Title, 29, names.song);
   SetID3v1Field(v1.Artist, 29, names.artist);
-  SetID3v1Field(v1.Album, 30, streamName);
+  SetID3v1Field(v1.Album, 30, finished.streamName);
   SetID3v1Field(v1.Year, 4, year);
   SetID3v1Field(v1.Comment, 28, kComment);
-  v1.Genre = GenreNumber(genre);
-  if (!WriteID3v1Tag(path, v1)) return false;
+  v1.Genre = GenreNumber(finished.genre);
+  if (int error = WriteID3v1Tag(finished.path, v1))
+    return "Cannot write the ID3v1 tag to \"" + finished.path + "\". " + std::generic_category().message(error);
 
   TID3v2 v2;
   v2.SetTitle(names.song);
   v2.SetArtist(names.artist);
-  v2.SetAlbum(streamName);
+  v2.SetAlbum(finished.streamName);
   v2.SetYear(year);
   v2.SetComment(kComment);
-  v2.SetTrack(static_cast<uint8_t>(StreamClient.TrackNumber.Get() & 0xFF));
+  v2.SetTrack(static_cast<uint8_t>(finished.trackNumber & 0xFF));
   v2.SetLink(kHomePage);
-  v2.SetGenre(genre);
+  v2.SetGenre(finished.genre);
   // A song without its ID3v2 tag still has its ID3v1 tag; the recording goes on.
-  v2.WriteToFile(path);
-  return true;
+  v2.WriteToFile(finished.path);
+  return std::nullopt;
 }

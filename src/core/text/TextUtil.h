@@ -31,6 +31,10 @@ std::optional<int64_t> ParseDecimal(std::string_view text);
 bool IsValidUtf8(std::string_view text);
 std::string Windows1252ToUtf8(std::string_view text);
 std::string ToUtf8(std::string_view text);
+// Each control character of a UTF-8 text as one space: the bytes below 0x20,
+// 0x7F, and the C1 controls U+0080 to U+009F. Texts from servers pass through
+// it, so that none of them can break a line of a document or drive a terminal.
+std::string ControlsToSpaces(std::string_view utf8);
 // The first bytes of text, at most maxBytes, never splitting a UTF-8 character.
 std::string CutUtf8(std::string_view text, size_t maxBytes);
 // Drops the last `count` characters (UTF-8 aware).

@@ -1,0 +1,664 @@
+// The settings dialog driven through its controls, found by their names: the
+// values it opens with, the dependencies between its options, what it
+// writes at once and what only Save writes, Save's steps and failures, the
+// drive view, and the keyboard.
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+#include <QtCharts/QChartView>
+#include <QtCharts/QPieSeries>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "GuiFixture.h"
+#include "IcyServer.h"
+#include "SettingsForm.h"
+#include "config/Lang.h"
+#include "config/Settings.h"
+#include "display/StatusTexts.h"
+#include "engine/StreamClient.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t kGiB = 1073741824;
+
+template <typename T>
+T* Control(QObject& window, const char* name) {
+  T* control = window.findChild<T*>(name);
+  if (!control) qFatal("no control %s", name);
+  return control;
+}
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+// A volume with plenty of room, so that no warning gets in a test's way.
+VolumeInfo RoomyVolume() { return VolumeInfo{"/data", 500 * kGiB, 200 * kGiB}; }
+
+// A settings file: "Main Settings" with the tests' defaults and `main` over
+// them, the recent addresses, then `otherSections` as they are.
+std::string SettingsText(const std::map<std::string, std::string>& main = {}, const std::string& otherSections = "",
+                         const std::string& addressList = "") {
+  std::map<std::string, std::string> entries = {{"Language", "English"}, {"Max Recents", "5"}, {"Text Speed", "50"},
+                                                {"Scroller Wait", "1"}, {"Browser Refresh", "0"}};
+  for (const auto& [key, value] : main) entries[key] = value;
+  std::string text = "[Main Settings]\r\n";
+  for (const auto& [key, value] : entries) text += key + "=" + value + "\r\n";
+  return text + "[ShoutCast]\r\nAddress List=" + addressList + "\r\n" + otherSections;
+}
+
+// Shows page `index` by clicking its item in the page tree.
+void ShowPage(TSettingsFRM& dialog, int index) {
+  auto* tree = Control<QTreeWidget>(dialog, "TreeView1");
+  QTreeWidgetItem* item = tree->topLevelItem(index);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+  QCOMPARE(Control<QWidget>(dialog, "PG")->property("currentIndex").toInt(), index);
+}
+
+void Click(TSettingsFRM& dialog, const char* name) {
+  auto* button = Control<QAbstractButton>(dialog, name);
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+}
+
+int Value(TSettingsFRM& dialog, const char* name) { return Control<QSpinBox>(dialog, name)->value(); }
+bool Checked(TSettingsFRM& dialog, const char* name) { return Control<QAbstractButton>(dialog, name)->isChecked(); }
+bool Enabled(TSettingsFRM& dialog, const char* name) { return Control<QWidget>(dialog, name)->isEnabled(); }
+
+// The file's entry for `key` ("Key=value"), or empty.
+std::string Entry(const std::string& file, const std::string& key) {
+  const size_t at = file.find("\r\n" + key + "=");
+  if (at == std::string::npos) return "";
+  const size_t start = at + 2;
+  return file.substr(start, file.find("\r\n", start) - start);
+}
+
+QPieSeries* Pie(TSettingsFRM& dialog) {
+  auto* view = Control<QChartView>(dialog, "Chart1");
+  return view->chart()->findChild<QPieSeries*>("Series1");
+}
+
+station::IcyServerOptions Station() {
+  station::IcyServerOptions options;
+  options.headers = {"icy-name:Settings Radio", "icy-br:128", "content-type:audio/mpeg", "icy-metaint:1000"};
+  options.metaInterval = 1000;
+  options.bytesPerSecond = 50000;
+  options.metadata = [](uint64_t block) -> std::string {
+    return block < 2 ? "" : "StreamTitle='Song " + std::to_string(block / 10) + "';";
+  };
+  return options;
+}
+
+// Starts a recording from the main window and waits until it is connected.
+bool StartRecording(TMainFRM& main, const station::IcyServer& server) {
+  Control<QComboBox>(main, "AddressCB")->setEditText(QString("127.0.0.1:%1/").arg(server.Port()));
+  QTest::mouseClick(Control<QPushButton>(main, "StartBtn"), Qt::LeftButton);
+  return QTest::qWaitFor([] { return bool(StreamClient.IsConnected); }, 10000);
+}
+
+}  // namespace
+
+class SettingsDialogTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void FirstStartOpensWithTheZeroValuesPulledIntoRange();
+  void StoredValuesOutsideTheRangesArePulledIn();
+  void CueAndSplitDependencies();
+  void FormatButtonsAndFolderPickerWriteAtOnce();
+  void SaveStopsARunningRecordingEvenWhenNothingChanged();
+  void SaveTakesTheValuesOverWritesAndApplies();
+  void AChosenLanguageMustStillBeInstalled();
+  void RadioAddressRules();
+  void AnUnwritableSettingsFileIsReported();
+  void DriveViewAndLowSpaceWarning();
+  void Keyboard();
+};
+
+void SettingsDialogTest::FirstStartOpensWithTheZeroValuesPulledIntoRange() {
+  TestHome home(std::nullopt);
+  StubDesktop desktop;
+  // What the dialog showed, read while its modal loop ran.
+  bool seen = false, modal = false;
+  std::map<std::string, int> values;
+  std::map<std::string, std::pair<bool, bool>> buttons;  // checked, enabled
+  QString language, drive;
+  int languageIndex = 0, slices = -1;
+  QStringList languages;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<TSettingsFRM*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    seen = true;
+    modal = dialog->isModal();
+    for (const char* name : {"SpinEdit1", "ScrollerSpeedSpin", "ScrollerWaitTimeSpin", "BrowserRefreshSpin",
+                             "SpinEdit2", "SpinEdit3", "SpinEdit4", "SpinEdit5", "SpinEdit6", "SpinEdit7",
+                             "SpinEdit8", "SpinEdit9", "SpinEdit10"})
+      values[name] = Value(*dialog, name);
+    values["TrayIconBar"] = Control<QSlider>(*dialog, "TrayIconBar")->value();
+    for (const char* name : {"M3URB", "PLSRB", "TextFormatRB", "HTMLFormatRB", "SplitToNewFolderCB", "WriteID3TagCB",
+                             "DeleteIncompleteFileCB", "SetFolderIconCB", "FolderNameFromDTRB"})
+      buttons[name] = {Checked(*dialog, name), Enabled(*dialog, name)};
+    auto* box = Control<QComboBox>(*dialog, "LanguageCB");
+    language = box->currentText();
+    languageIndex = box->currentIndex();
+    for (int i = 0; i < box->count(); ++i) languages << box->itemText(i);
+    drive = Control<QLabel>(*dialog, "DriveLbl")->text();
+    slices = Pie(*dialog)->count();
+    dialog->reject();
+  });
+  TestProgram program(home);
+  QVERIFY(seen);
+  QVERIFY(modal);
+  const std::map<std::string, int> expected = {
+      {"SpinEdit1", 5}, {"ScrollerSpeedSpin", 50}, {"ScrollerWaitTimeSpin", 1}, {"BrowserRefreshSpin", 0},
+      {"SpinEdit2", 2008}, {"SpinEdit3", 1}, {"SpinEdit4", 1}, {"SpinEdit5", 1}, {"SpinEdit6", 0},
+      {"SpinEdit7", 0}, {"SpinEdit8", 0}, {"SpinEdit9", 0}, {"SpinEdit10", 0}, {"TrayIconBar", 0}};
+  QCOMPARE(values, expected);
+  const std::map<std::string, std::pair<bool, bool>> expectedButtons = {
+      {"M3URB", {true, true}},
+      {"PLSRB", {false, true}},
+      {"TextFormatRB", {true, false}},
+      {"HTMLFormatRB", {false, false}},
+      {"SplitToNewFolderCB", {false, false}},
+      {"WriteID3TagCB", {false, true}},
+      {"DeleteIncompleteFileCB", {false, true}},
+      {"SetFolderIconCB", {false, true}},
+      {"FolderNameFromDTRB", {true, true}}};
+  QCOMPARE(buttons, expectedButtons);
+  // Sorted, none chosen, the current language shown.
+  QCOMPARE(languages, QStringList({"Deutsch", "English"}));
+  QCOMPARE(languageIndex, -1);
+  QCOMPARE(language, QString("English"));
+  // No save folder yet: the drive view has nothing to show and no warning.
+  QCOMPARE(drive, QString("-"));
+  QCOMPARE(slices, 0);
+  QCOMPARE(desktop.messages, std::vector<QString>{"Please fill the settings!"});
+  QVERIFY(!fs::exists(home / "System/settings.ini"));
+}
+
+void SettingsDialogTest::StoredValuesOutsideTheRangesArePulledIn() {
+  struct Case {
+    std::map<std::string, std::string> mainSettings;
+    std::string scheduler;
+    std::map<std::string, int> shown;
+    std::vector<std::string> stored;
+  };
+  const Case cases[] = {
+      {{{"Max Recents", "3"}, {"Tray Icon Index", "9"}, {"Text Speed", "1000"}},
+       "[Schedulder]\r\nStart Hour=0\r\nStart Year=2007\r\nStart Month=13\r\nStart Minute=-4\r\n",
+       {{"SpinEdit1", 5}, {"TrayIconBar", 3}, {"ScrollerSpeedSpin", 500}, {"SpinEdit5", 1}, {"SpinEdit2", 2008},
+        {"SpinEdit3", 12}, {"SpinEdit6", 0}},
+       {"Max Recents=5", "Tray Icon Index=3", "Text Speed=500", "Start Hour=1", "Start Year=2008", "Start Month=12",
+        "Start Minute=0"}},
+      // A one-off recording can be set for years ahead.
+      {{{"Tray Icon Index", "-2"}}, "[Schedulder]\r\nStart Year=2031\r\n",
+       {{"TrayIconBar", 0}, {"SpinEdit2", 2031}},
+       {"Tray Icon Index=0", "Start Year=2031"}},
+      {{}, "[Schedulder]\r\nStart Year=2400\r\n", {{"SpinEdit2", 2100}}, {"Start Year=2100"}},
+  };
+  for (const Case& c : cases) {
+    TestHome home(SettingsText(c.mainSettings, c.scheduler));
+    StubDesktop desktop;
+    desktop.volume = RoomyVolume();
+    TestProgram program(home);
+    TSettingsFRM dialog(&program.Main());
+    dialog.show();
+    for (const auto& [name, value] : c.shown) {
+      const int shown = name == "TrayIconBar" ? Control<QSlider>(dialog, "TrayIconBar")->value()
+                                              : Value(dialog, name.c_str());
+      QCOMPARE(shown, value);
+    }
+    // The preview shows the icon the slider chose.
+    const int icon = Control<QSlider>(dialog, "TrayIconBar")->value();
+    QCOMPARE(Control<QLabel>(dialog, "TrayIconPreview")->pixmap().toImage(),
+             program.Main().TrayIconList[icon].pixmap(QSize(32, 32), dialog.devicePixelRatioF()).toImage());
+    Click(dialog, "SaveBtn");
+    QVERIFY(!dialog.isVisible());
+    const std::string file = ReadTestFile(home / "System/settings.ini");
+    for (const std::string& entry : c.stored) QCOMPARE(Entry(file, entry.substr(0, entry.find('='))), entry);
+  }
+
+  // Typed values are pulled in when the box is left; what is not a number
+  // counts as the lower bound.
+  TestHome home(SettingsText());
+  StubDesktop desktop;
+  desktop.volume = RoomyVolume();
+  TestProgram program(home);
+  TSettingsFRM dialog(&program.Main());
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowActive(&dialog));
+  auto* recents = Control<QSpinBox>(dialog, "SpinEdit1");
+  auto* speed = Control<QSpinBox>(dialog, "ScrollerSpeedSpin");
+  const std::pair<const char*, int> typed[] = {{"3", 5}, {"", 5}, {"-", 5}, {"44", 44}};
+  for (const auto& [text, value] : typed) {
+    // A plain number box would go back to this.
+    recents->setValue(20);
+    recents->setFocus();
+    recents->selectAll();
+    QTest::keyClick(recents, Qt::Key_Backspace);
+    QTest::keyClicks(recents, text);
+    speed->setFocus();
+    QCOMPARE(recents->value(), value);
+    QCOMPARE(recents->text(), QString::number(value));
+  }
+}
+
+void SettingsDialogTest::CueAndSplitDependencies() {
+  const std::vector<std::string> options = {"SplitToNewFolderCB", "DeleteIncompleteFileCB", "WriteID3TagCB",
+                                            "FolderNameFromStreamRB", "FolderNameFromDTRB", "SetFolderIconCB"};
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> mainSettings;
+    std::string fileSettings;
+    std::vector<const char*> clicks;
+    bool cue, split;
+    std::set<std::string> disabled;
+  };
+  const std::set<std::string> all(options.begin(), options.end());
+  const Case cases[] = {
+      {"neither: only the new-folder option is off", {}, "", {}, false, false, {"SplitToNewFolderCB"}},
+      {"CUE unchecks split and disables its options", {}, "", {"CreateCueCB"}, true, false, all},
+      {"unchecking CUE leaves them disabled", {}, "", {"CreateCueCB", "CreateCueCB"}, false, false, all},
+      {"split unchecks CUE and enables them all", {}, "", {"CreateCueCB", "SplitStreamCB"}, false, true, {}},
+      {"split stored", {{"Split Files", "1"}}, "", {}, false, true, {}},
+      {"CUE stored", {}, "[File Settings]\r\nCreate CUE Files=1\r\n", {}, true, false, all},
+      {"unchecking split changes nothing else", {{"Split Files", "1"}}, "", {"SplitStreamCB"}, false, false, {}},
+  };
+  for (const Case& c : cases) {
+    TestHome home(SettingsText(c.mainSettings, c.fileSettings));
+    StubDesktop desktop;
+    desktop.volume = RoomyVolume();
+    TestProgram program(home);
+    TSettingsFRM dialog(&program.Main());
+    dialog.show();
+    ShowPage(dialog, 2);
+    for (const char* name : c.clicks) Click(dialog, name);
+    QVERIFY2(Checked(dialog, "CreateCueCB") == c.cue, c.what);
+    QVERIFY2(Checked(dialog, "SplitStreamCB") == c.split, c.what);
+    std::set<std::string> disabled;
+    for (const std::string& name : options)
+      if (!Enabled(dialog, name.c_str())) disabled.insert(name);
+    QVERIFY2(disabled == c.disabled, c.what);
+  }
+
+  // Disabled options keep their state, and Save takes it over.
+  TestHome home(SettingsText({{"Split Files", "1"}, {"New Folder", "1"}, {"ID3Tag", "1"}}));
+  StubDesktop desktop;
+  desktop.volume = RoomyVolume();
+  TestProgram program(home);
+  TSettingsFRM dialog(&program.Main());
+  dialog.show();
+  ShowPage(dialog, 2);
+  QVERIFY(Enabled(dialog, "SplitToNewFolderCB"));
+  QVERIFY(Checked(dialog, "SplitToNewFolderCB"));
+  Click(dialog, "DeleteIncompleteFileCB");
+  Click(dialog, "CreateCueCB");
+  for (const char* name : {"SplitToNewFolderCB", "WriteID3TagCB", "DeleteIncompleteFileCB"}) {
+    QVERIFY(!Enabled(dialog, name));
+    QVERIFY(Checked(dialog, name));
+  }
+  Click(dialog, "SaveBtn");
+  QVERIFY(::Settings.CreateCUE);
+  QVERIFY(!::Settings.SplitFiles);
+  QVERIFY(::Settings.NewFolder);
+  QVERIFY(::Settings.WriteID3Tag);
+  QVERIFY(::Settings.DeleteIncomplete);
+}
+
+void SettingsDialogTest::FormatButtonsAndFolderPickerWriteAtOnce() {
+  TestHome home(SettingsText());
+  StubDesktop desktop;
+  desktop.volume = RoomyVolume();
+  TestProgram program(home);
+  const std::string file = ReadTestFile(home / "System/settings.ini");
+  const std::string folder = ::Settings.DestinationFolder;
+  fs::create_directories(home / "picked");
+  {
+    TSettingsFRM dialog(&program.Main());
+    dialog.show();
+    ShowPage(dialog, 1);
+    QVERIFY(!Enabled(dialog, "HTMLFormatRB"));
+    Click(dialog, "CreateSonglistCB");
+    QVERIFY(Enabled(dialog, "HTMLFormatRB"));
+    Click(dialog, "HTMLFormatRB");
+    QVERIFY(::Settings.SonglistHTML);
+
+    ShowPage(dialog, 0);
+    auto* path = Control<QLineEdit>(dialog, "Edit1");
+    QCOMPARE(path->text(), Text(folder));
+    // A cancelled picker changes nothing, and the box shows the folder again.
+    path->setText("/typed/over");
+    Click(dialog, "BrowseBtn");
+    QCOMPARE(desktop.folderPicks, 1);
+    QCOMPARE(::Settings.DestinationFolder.Get(), folder);
+    QCOMPARE(path->text(), Text(folder));
+    desktop.pickedFolder = Text(home / "picked");
+    Click(dialog, "BrowseBtn");
+    QCOMPARE(::Settings.DestinationFolder.Get(), home / "picked");
+    QCOMPARE(path->text(), Text(home / "picked"));
+    dialog.reject();
+  }
+  // Both stay, though nothing was saved: the song list itself was not taken over.
+  QVERIFY(::Settings.SonglistHTML);
+  QVERIFY(!::Settings.CreateSonglist);
+  QCOMPARE(::Settings.DestinationFolder.Get(), home / "picked");
+  QCOMPARE(ReadTestFile(home / "System/settings.ini"), file);
+
+  TSettingsFRM dialog(&program.Main());
+  dialog.show();
+  ShowPage(dialog, 1);
+  Click(dialog, "CreateSonglistCB");
+  Click(dialog, "TextFormatRB");
+  QVERIFY(!::Settings.SonglistHTML);
+  // A path typed into the box is never taken over.
+  ShowPage(dialog, 0);
+  Control<QLineEdit>(dialog, "Edit1")->setText(Text(home / "typed"));
+  Click(dialog, "SaveBtn");
+  QVERIFY(!dialog.isVisible());
+  QCOMPARE(::Settings.DestinationFolder.Get(), home / "picked");
+  QCOMPARE(Entry(ReadTestFile(home / "System/settings.ini"), "Destination Folder"),
+           "Destination Folder=" + home / "picked");
+  QCOMPARE(Entry(ReadTestFile(home / "System/settings.ini"), "Songlist Type"), std::string("Songlist Type=0"));
+}
+
+void SettingsDialogTest::SaveStopsARunningRecordingEvenWhenNothingChanged() {
+  TestHome home(SettingsText());
+  StubDesktop desktop;
+  desktop.volume = RoomyVolume();
+  TestProgram program(home);
+  TMainFRM& main = program.Main();
+  station::IcyServer server(Station());
+  QVERIFY(StartRecording(main, server));
+
+  TSettingsFRM dialog(&main);
+  dialog.show();
+  Click(dialog, "SaveBtn");
+  // Stopped as the stop button stops it.
+  QVERIFY(!Control<QTimer>(main, "GetQuickInfoTimer")->isActive());
+  QCOMPARE(main.TrayIcon1->toolTip(), Text(IdleTrayHint()));
+  QVERIFY(WaitForEngineIdle());
+  QVERIFY(!StreamClient.IsConnected);
+  QVERIFY(!dialog.isVisible());
+  QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void SettingsDialogTest::SaveTakesTheValuesOverWritesAndApplies() {
+  TestHome home(SettingsText({{"Max Recents", "10"}}, "", "one:80|two:80|three:80|four:80|five:80|six:80|"));
+  StubDesktop desktop;
+  desktop.volume = RoomyVolume();
+  TestProgram program(home);
+  TMainFRM& main = program.Main();
+  QCOMPARE(main.AddressCB->count(), 6);
+
+  TSettingsFRM dialog(&main);
+  dialog.show();
+  Control<QSpinBox>(dialog, "ScrollerSpeedSpin")->setValue(120);
+  Control<QSpinBox>(dialog, "ScrollerWaitTimeSpin")->setValue(4);
+  Control<QSpinBox>(dialog, "BrowserRefreshSpin")->setValue(3);
+  Control<QSpinBox>(dialog, "SpinEdit1")->setValue(5);
+  Control<QSlider>(dialog, "TrayIconBar")->setValue(2);
+  ShowPage(dialog, 3);
+  Click(dialog, "UseScedulderCB");
+  Control<QSpinBox>(dialog, "SpinEdit10")->setValue(30);
+  Click(dialog, "SaveBtn");
+  QVERIFY(!dialog.isVisible());
+
+  QCOMPARE(int(::Settings.TextSpeed), 120);
+  QCOMPARE(int(::Settings.ScrollerWait), 4000);
+  QCOMPARE(int(::Settings.BrowserRefresh), 180000);
+  QCOMPARE(int(::Settings.LengthSecond), 30);
+  QCOMPARE(int(::Settings.TrayIconIndex), 2);
+  const std::string file = ReadTestFile(home / "System/settings.ini");
+  for (const char* entry : {"Text Speed=120", "Scroller Wait=4", "Browser Refresh=3", "Max Recents=5", "Tray Icon Index=2",
+                            "Use Schedulder=1", "Address List=one:80|two:80|three:80|four:80|five:80|"}) {
+    const std::string text = entry;
+    QCOMPARE(Entry(file, text.substr(0, text.find('='))), text);
+  }
+  // Applied to the main window.
+  QCOMPARE(Control<QTimer>(main, "MoveTimer")->interval(), 120);
+  QCOMPARE(Control<QTimer>(main, "ScrollWaitTimer")->interval(), 4000);
+  // The five newest stay, with nothing blank among them.
+  QCOMPARE(main.AddressItems(), (std::vector<std::string>{"one:80", "two:80", "three:80", "four:80", "five:80"}));
+}
+
+void SettingsDialogTest::AChosenLanguageMustStillBeInstalled() {
+  TestHome home(SettingsText());
+  StubDesktop desktop;
+  desktop.volume = RoomyVolume();
+  TestProgram program(home);
+  TMainFRM& main = program.Main();
+  station::IcyServer server(Station());
+  QVERIFY(StartRecording(main, server));
+  // Starting put the address into the file.
+  const std::string file = ReadTestFile(home / "System/settings.ini");
+  {
+    TSettingsFRM dialog(&main);
+    dialog.show();
+    auto* languages = Control<QComboBox>(dialog, "LanguageCB");
+    languages->setCurrentIndex(languages->findText("Deutsch"));
+    fs::remove(home / "System/Languages/Deutsch.lng");
+    Control<QSpinBox>(dialog, "SpinEdit1")->setValue(9);
+    Click(dialog, "SaveBtn");
+    QCOMPARE(desktop.messages, std::vector<QString>{"You must select a valid language from the list!"});
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(ReadTestFile(home / "System/settings.ini"), file);
+    // The recording was stopped and the values taken over before the check.
+    QCOMPARE(Control<QLabel>(main, "ConsoleMSGLabel")->text(), Text(Lang.Disconnected.Get()));
+    QVERIFY(!Control<QTimer>(main, "GetQuickInfoTimer")->isActive());
+    QVERIFY(WaitForEngineIdle());
+    QVERIFY(!StreamClient.IsConnected);
+    QCOMPARE(int(::Settings.MaxRecents), 9);
+    QCOMPARE(::Settings.Language.Get(), std::string("Deutsch"));
+
+    languages->setCurrentIndex(languages->findText("English"));
+    Click(dialog, "SaveBtn");
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(Entry(ReadTestFile(home / "System/settings.ini"), "Language"), std::string("Language=English"));
+  }
+  // A name typed into the box is not taken, and not checked.
+  TSettingsFRM dialog(&main);
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowActive(&dialog));
+  auto* languages = Control<QComboBox>(dialog, "LanguageCB");
+  languages->setCurrentIndex(languages->findText("English"));
+  languages->setFocus();
+  QTest::keyClicks(languages->lineEdit(), "Klingon");
+  Click(dialog, "SaveBtn");
+  QVERIFY(!dialog.isVisible());
+  QCOMPARE(::Settings.Language.Get(), std::string("English"));
+  QCOMPARE(desktop.messages.size(), size_t(1));
+}
+
+void SettingsDialogTest::RadioAddressRules() {
+  TestHome home(SettingsText({}, "[Schedulder]\r\nRadio Address=  old:80  \r\n", "one:80|two:8000/x|"));
+  StubDesktop desktop;
+  desktop.volume = RoomyVolume();
+  TestProgram program(home);
+  TMainFRM& main = program.Main();
+
+  struct Case {
+    const char* what;
+    std::function<void(QComboBox*)> act;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"untouched", [](QComboBox*) {}, "old:80"},
+      {"typed with blanks around it", [](QComboBox* box) { box->setEditText("  typed:9000/a \t"); },
+       "typed:9000/a"},
+      {"blank", [](QComboBox* box) { box->setEditText("   "); }, "old:80"},
+      {"an entry chosen", [](QComboBox* box) { box->setCurrentIndex(1); }, "two:8000/x"},
+      {"an entry chosen, then typed over",
+       [](QComboBox* box) {
+         box->setCurrentIndex(0);
+         box->setFocus();
+         box->lineEdit()->selectAll();
+         QTest::keyClicks(box->lineEdit(), "new:81");
+       },
+       "new:81"},
+  };
+  for (const Case& c : cases) {
+    ::Settings.RadioAddress = "old:80";
+    TSettingsFRM dialog(&main);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    ShowPage(dialog, 3);
+    auto* box = Control<QComboBox>(dialog, "AddressListCB");
+    QCOMPARE(box->count(), 2);
+    QCOMPARE(box->itemText(1), QString("two:8000/x"));
+    QCOMPARE(box->currentIndex(), -1);
+    QCOMPARE(box->currentText(), QString("old:80"));
+    c.act(box);
+    Click(dialog, "SaveBtn");
+    QVERIFY2(!dialog.isVisible(), c.what);
+    QVERIFY2(::Settings.RadioAddress.Get() == c.stored, c.what);
+    QCOMPARE(Entry(ReadTestFile(home / "System/settings.ini"), "Radio Address"), "Radio Address=" + c.stored);
+  }
+}
+
+void SettingsDialogTest::AnUnwritableSettingsFileIsReported() {
+  TestHome home(SettingsText());
+  StubDesktop desktop;
+  desktop.volume = RoomyVolume();
+  TestProgram program(home);
+  TMainFRM& main = program.Main();
+  const std::string file = ReadTestFile(home / "System/settings.ini");
+  // The new file is written beside the old one first; here it cannot be.
+  fs::create_directories(home / "System/settings.ini.tmp/inside");
+  const int interval = Control<QTimer>(main, "MoveTimer")->interval();
+
+  TSettingsFRM dialog(&main);
+  dialog.show();
+  Control<QSpinBox>(dialog, "ScrollerSpeedSpin")->setValue(interval + 100);
+  Click(dialog, "SaveBtn");
+  QCOMPARE(desktop.messages, std::vector<QString>{Text("Unable to write to " + home / "System/settings.ini")});
+  QVERIFY(dialog.isVisible());
+  QCOMPARE(ReadTestFile(home / "System/settings.ini"), file);
+  // Not applied either.
+  QCOMPARE(Control<QTimer>(main, "MoveTimer")->interval(), interval);
+
+  fs::remove_all(home / "System/settings.ini.tmp");
+  Click(dialog, "SaveBtn");
+  QVERIFY(!dialog.isVisible());
+  QCOMPARE(Control<QTimer>(main, "MoveTimer")->interval(), interval + 100);
+}
+
+void SettingsDialogTest::DriveViewAndLowSpaceWarning() {
+  TestHome home(SettingsText());
+  StubDesktop desktop;
+  desktop.volume = VolumeInfo{"/mnt/stick", 4 * kGiB, 900000000};
+  TestProgram program(home);
+  const QString warning =
+      "WARNING!\r\n\r\nThe free space on /mnt/stick drive is less than 1GB!\r\nFree space: 858.31 MBytes";
+  for (size_t opening = 1; opening <= 2; ++opening) {
+    TSettingsFRM dialog(&program.Main());
+    dialog.show();
+    // On every opening while space is short.
+    QCOMPARE(desktop.messages, std::vector<QString>(opening, warning));
+    QCOMPARE(Control<QLabel>(dialog, "DriveLbl")->text(), QString("/mnt/stick"));
+    QCOMPARE(Control<QLabel>(dialog, "TotalSizeLbl")->text(), QString("4.00 GBytes"));
+    QCOMPARE(Control<QLabel>(dialog, "FreeSizeLbl")->text(), QString("858.31 MBytes"));
+    QPieSeries* pie = Pie(dialog);
+    QCOMPARE(pie->count(), 2);
+    QCOMPARE(pie->slices()[0]->value(), 79.0);
+    QCOMPARE(pie->slices()[0]->color(), QColor("#0000FF"));
+    QCOMPARE(pie->slices()[0]->label(), QString());
+    QCOMPARE(pie->slices()[1]->value(), 21.0);
+    QCOMPARE(pie->slices()[1]->color(), QColor("#FF00FF"));
+    QCOMPARE(pie->slices()[1]->label(), QString("Free Space"));
+  }
+
+  TSettingsFRM dialog(&program.Main());
+  dialog.show();
+  QCOMPARE(desktop.messages.size(), size_t(3));
+  // A folder that is not there: the view stays as it was, without a warning.
+  desktop.volume = std::optional<VolumeInfo>();
+  desktop.pickedFolder = "/nowhere/at/all";
+  Click(dialog, "BrowseBtn");
+  QCOMPARE(::Settings.DestinationFolder.Get(), std::string("/nowhere/at/all"));
+  QCOMPARE(desktop.messages.size(), size_t(3));
+  QCOMPARE(Control<QLabel>(dialog, "DriveLbl")->text(), QString("/mnt/stick"));
+  QCOMPARE(Control<QLabel>(dialog, "FreeSizeLbl")->text(), QString("858.31 MBytes"));
+  QCOMPARE(Pie(dialog)->count(), 2);
+  // Enough room: no warning.
+  desktop.volume = VolumeInfo{"/", 8 * kGiB, 2 * kGiB};
+  Click(dialog, "BrowseBtn");
+  QCOMPARE(desktop.messages.size(), size_t(3));
+  QCOMPARE(Pie(dialog)->slices()[1]->value(), 25.0);
+  // A volume without a size: an empty pie.
+  desktop.volume = VolumeInfo{"/proc", 0, 0};
+  Click(dialog, "BrowseBtn");
+  QCOMPARE(Pie(dialog)->count(), 0);
+  QCOMPARE(Control<QLabel>(dialog, "TotalSizeLbl")->text(), QString("0 Byte"));
+}
+
+void SettingsDialogTest::Keyboard() {
+  TestHome home(SettingsText());
+  StubDesktop desktop;
+  desktop.volume = RoomyVolume();
+  TestProgram program(home);
+  const std::string file = ReadTestFile(home / "System/settings.ini");
+  {
+    TSettingsFRM dialog(&program.Main());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    // The design's size at least, and room for every control.
+    QVERIFY(dialog.minimumWidth() >= 489 && dialog.minimumHeight() >= 375);
+    QCOMPARE(dialog.minimumSize().expandedTo(dialog.minimumSizeHint()), dialog.minimumSize());
+    // Every control that takes the focus has a name for screen readers.
+    for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+      if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisibleTo(&dialog) ||
+          (qobject_cast<QLineEdit*>(widget) && qobject_cast<QComboBox*>(widget->parentWidget())))
+        continue;
+      if (widget->parentWidget() && qobject_cast<QAbstractSpinBox*>(widget->parentWidget())) continue;
+      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+      QVERIFY2(accessible && !accessible->text(QAccessible::Name).isEmpty(),
+               qPrintable(widget->objectName() + " " + widget->metaObject()->className() + " in " +
+                          (widget->parentWidget() ? widget->parentWidget()->objectName() : QString())));
+    }
+    Control<QWidget>(dialog, "TreeView1")->setFocus();
+    QStringList order;
+    for (int i = 0; i < 11; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* focus = QApplication::focusWidget();
+      while (focus && (focus->objectName().isEmpty() || focus->objectName().startsWith("qt_")))
+        focus = focus->parentWidget();
+      order << (focus ? focus->objectName() : QString());
+    }
+    QCOMPARE(order, QStringList({"Edit1", "BrowseBtn", "LanguageCB", "SpinEdit1", "BrowserRefreshSpin",
+                                 "ScrollerSpeedSpin", "ScrollerWaitTimeSpin", "TrayIconBar", "UseWinampEmulation",
+                                 "SaveBtn", "TreeView1"}));
+    // Escape closes without saving.
+    Control<QSpinBox>(dialog, "ScrollerSpeedSpin")->setValue(300);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(ReadTestFile(home / "System/settings.ini"), file);
+    QCOMPARE(int(::Settings.TextSpeed), 50);
+  }
+  // Enter saves, also from a number box, whose typed value counts.
+  TSettingsFRM dialog(&program.Main());
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowActive(&dialog));
+  auto* speed = Control<QSpinBox>(dialog, "ScrollerSpeedSpin");
+  speed->setFocus();
+  speed->selectAll();
+  QTest::keyClicks(speed, "120");
+  QTest::keyClick(speed, Qt::Key_Return);
+  QVERIFY(!dialog.isVisible());
+  QCOMPARE(dialog.result(), int(QDialog::Accepted));
+  QCOMPARE(int(::Settings.TextSpeed), 120);
+  QCOMPARE(Entry(ReadTestFile(home / "System/settings.ini"), "Text Speed"), std::string("Text Speed=120"));
+}
+
+QTEST_MAIN(SettingsDialogTest)
+#include "settings_dialog_test.moc"
