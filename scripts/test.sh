@@ -5,18 +5,27 @@
 #   asan   the suite again under AddressSanitizer and UndefinedBehaviorSanitizer, build-asan/
 #   tsan   the suite again under ThreadSanitizer, build-tsan/
 #   fuzz   the fuzz targets (clang, libFuzzer) briefly on their corpora, build-fuzz/
+#   gui    the desktop program (Qt): its window tests, its end-to-end runs
+#          under Xvfb and its install layout, build-gui/
+#   gui-asan  the window tests again under AddressSanitizer and
+#          UndefinedBehaviorSanitizer, build-gui-asan/
 # A stage that fails does not stop the later ones; the exit status is 1 when
 # any failed. STAGES="suite fuzz" runs only those; FUZZ_SECONDS sets each fuzz
 # target's time (30 s). With CI=true, warnings are errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-bash "$root/scripts/install-deps.sh"
+# shellcheck disable=SC2206 # the names are words
+stages=(${STAGES:-suite asan tsan fuzz gui gui-asan})
+bash "$root/scripts/install-deps.sh" "${stages[@]}"
 
 # Every option of every stage is given, so that nothing cached from an
 # earlier configure of the same folder (by hand, or by demo.sh) carries over.
-# The desktop program (Qt) is left to stages of its own.
-common_options=(-DAWB_BUILD_GUI=OFF -DAWB_WERROR="$([ "${CI:-}" = true ] && echo ON || echo OFF)")
+common_options=(-DAWB_WERROR="$([ "${CI:-}" = true ] && echo ON || echo OFF)")
+
+# The end-to-end runs of the desktop program belong to the gui stage; the
+# other stages build without it.
+desktop_e2e='^e2e\.(desktop|accessibility)_test$'
 
 failed_stages=()
 summary=()
@@ -74,31 +83,67 @@ run_ctest() {
 }
 
 stage_suite() {
-  configure_and_build "$root/build" -- -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  configure_and_build "$root/build" -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAWB_BUILD_GUI=OFF \
     -DAWB_BUILD_TESTS=ON -DAWB_BUILD_BENCH=ON -DAWB_SANITIZE=OFF -DAWB_TSAN=OFF -DAWB_FUZZ=OFF &&
-    run_ctest "$root/build"
+    run_ctest "$root/build" -E "$desktop_e2e"
 }
 
 stage_asan() {
-  configure_and_build "$root/build-asan" -- -DCMAKE_BUILD_TYPE=Debug \
+  configure_and_build "$root/build-asan" -- -DCMAKE_BUILD_TYPE=Debug -DAWB_BUILD_GUI=OFF \
     -DAWB_BUILD_TESTS=ON -DAWB_BUILD_BENCH=OFF -DAWB_SANITIZE=ON -DAWB_TSAN=OFF -DAWB_FUZZ=OFF &&
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      run_ctest "$root/build-asan"
+      run_ctest "$root/build-asan" -E "$desktop_e2e"
 }
 
 # The end-to-end scripts run the programs of the build they are given, so
 # here they run the recorder under ThreadSanitizer against the real peers.
 stage_tsan() {
-  configure_and_build "$root/build-tsan" -- -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  configure_and_build "$root/build-tsan" -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAWB_BUILD_GUI=OFF \
     -DAWB_BUILD_TESTS=ON -DAWB_BUILD_BENCH=OFF -DAWB_SANITIZE=OFF -DAWB_TSAN=ON -DAWB_FUZZ=OFF &&
-    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest "$root/build-tsan"
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest "$root/build-tsan" -E "$desktop_e2e"
+}
+
+# The desktop program and what tests it. The unit tests and the other
+# end-to-end tests are the suite's; of the benchmarks only the desktop's are
+# built, so that they keep compiling.
+gui_targets() {
+  local source
+  echo airwavebottler airwavebottler-cli bare_qt settings_dialog_bench
+  for source in "$root"/tests/gui/*_test.cpp; do basename "$source" .cpp; done
+}
+gui_tests='^(gui\..+|e2e\.(desktop|accessibility|install)_test)$'
+
+# The window tests set the offscreen platform themselves; desktop_test.sh
+# and accessibility_test.sh each start an X server (Xvfb) and a session bus
+# of their own.
+stage_gui() {
+  # shellcheck disable=SC2046
+  configure_and_build "$root/build-gui" $(gui_targets) -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAWB_BUILD_GUI=ON \
+    -DAWB_BUILD_TESTS=ON -DAWB_BUILD_BENCH=ON -DAWB_SANITIZE=OFF -DAWB_TSAN=OFF -DAWB_FUZZ=OFF &&
+    run_ctest "$root/build-gui" -R "$gui_tests"
+}
+
+# The windows under the sanitizers: what they catch there is a window or
+# worker used after it was freed. Leaks are not looked for: Qt, its
+# platform plugin, fontconfig and Chromium keep allocations until the end by
+# design, and a suppression by library would hide ours as well, since a
+# library of Qt is on the stack of everything a window allocates in an event
+# handler. The core's leaks are the asan stage's. Chromium (in Qt WebEngine)
+# deletes objects through a base of another size, which ASan would report.
+stage_gui-asan() {
+  local targets=(airwavebottler) source
+  for source in "$root"/tests/gui/*_test.cpp; do targets+=("$(basename "$source" .cpp)"); done
+  configure_and_build "$root/build-gui-asan" "${targets[@]}" -- -DCMAKE_BUILD_TYPE=Debug -DAWB_BUILD_GUI=ON \
+    -DAWB_BUILD_TESTS=ON -DAWB_BUILD_BENCH=OFF -DAWB_SANITIZE=ON -DAWB_TSAN=OFF -DAWB_FUZZ=OFF &&
+    ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0:abort_on_error=1 \
+      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest "$root/build-gui-asan" -L gui
 }
 
 stage_fuzz() {
   local fuzzers=() source fuzzer corpus work passed=0 failed=0
   for source in "$root"/fuzz/*_fuzz.cpp; do fuzzers+=("$(basename "$source" .cpp)"); done
   CXX=clang++ configure_and_build "$root/build-fuzz" "${fuzzers[@]}" -- -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DAWB_BUILD_TESTS=OFF -DAWB_BUILD_BENCH=OFF -DAWB_SANITIZE=ON -DAWB_TSAN=OFF -DAWB_FUZZ=ON || return 1
+    -DAWB_BUILD_GUI=OFF -DAWB_BUILD_TESTS=OFF -DAWB_BUILD_BENCH=OFF -DAWB_SANITIZE=ON -DAWB_TSAN=OFF -DAWB_FUZZ=ON || return 1
   for fuzzer in "${fuzzers[@]}"; do
     corpus="$root/fuzz/corpus/${fuzzer%_fuzz}"
     work=$(mktemp -d)
@@ -130,11 +175,11 @@ run_stage() {
     # A build that failed counts as one failed test.
     if [ "$stage_counts" = "did not build" ]; then totals[1]=$((totals[1] + 1)); fi
   fi
-  summary+=("$(printf '%-6s %-6s %3dm%02ds  %s' "$stage" "$result" $(((SECONDS - start) / 60)) \
+  summary+=("$(printf '%-8s %-6s %3dm%02ds  %s' "$stage" "$result" $(((SECONDS - start) / 60)) \
     $(((SECONDS - start) % 60)) "$stage_counts")")
 }
 
-for stage in ${STAGES:-suite asan tsan fuzz}; do
+for stage in "${stages[@]}"; do
   run_stage "$stage"
 done
 

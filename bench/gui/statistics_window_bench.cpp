@@ -10,7 +10,9 @@
 // It also counts the GUI thread's memory allocations: per rebuild of the
 // report, of the song information and of the ripped-songs grid, and per
 // refresh of the window, at the real-time rate and at a hundred times that
-// rate, so that an allocation per byte of the stream would show.
+// rate (with as many songs), so that an allocation per byte of the stream
+// would show. An empty 10 ms timer is measured too: what waking the program
+// that often costs by itself.
 //
 //   statistics_window_bench [--seconds N] [--dir DIR]
 
@@ -110,9 +112,11 @@ station::IcyServerOptions Station(double speed) {
                      "icy-metaint:" + std::to_string(kMetaint)};
   options.metaInterval = kMetaint;
   options.audio = station::MpegFrameStream;
-  // A new title every ten seconds of audio.
-  options.metadata = [](uint64_t block) {
-    return "StreamTitle='Bench Artist - Song " + std::to_string(block / 10) + "';";
+  // A new title every ten seconds, whatever the speed: the song list grows
+  // alike in both recordings.
+  const uint64_t blocksPerTitle = static_cast<uint64_t>(10 * speed);
+  options.metadata = [blocksPerTitle](uint64_t block) {
+    return "StreamTitle='Bench Artist - Song " + std::to_string(block / blocksPerTitle) + "';";
   };
   options.bytesPerSecond = static_cast<double>(station::kMpegBytesPerSecond) * speed;
   options.burstBytes = 4 * kMetaint;
@@ -212,7 +216,10 @@ int main(int argc, char** argv) {
     auto record = [&](const station::IcyServer& server) {
       main.AddressCB->setEditText(QString("127.0.0.1:%1/").arg(server.Port()));
       main.BottleThisStart();
-      return ServeUntil([] { return StreamClient.SongCount >= 1; }, 20000);
+      // The songs of an earlier recording stay until this one has connected.
+      return ServeUntil([&server] {
+        return server.ConnectionCount() > 0 && StreamClient.IsConnected && StreamClient.SongCount >= 1;
+      }, 20000);
     };
     auto stop = [&] {
       main.DisconnectClick();
@@ -225,13 +232,29 @@ int main(int argc, char** argv) {
       QObject::connect(statistics->RefreshTimer, &QTimer::timeout, [&refreshes] { ++refreshes; });
     };
 
+    // The core's texts of the window: allocations of one rebuild each.
+    auto probe = [] {
+      const uint64_t report = AllocationsOf([] { return BuildStatisticsReport(); });
+      const uint64_t songInfo = AllocationsOf([] { return SongInfoText(TakeRecordingSnapshot(), Now()); });
+      const uint64_t grid = AllocationsOf([] { return SongGridRows(TakeRecordingSnapshot(), Now()); });
+      std::printf("allocations per rebuild after %lld stream bytes and %d songs: report %llu, song information "
+                  "%llu, grid %llu\n",
+                  static_cast<long long>(StreamClient.TotalRead.Get()), StreamClient.SongCount.Get(),
+                  static_cast<unsigned long long>(report), static_cast<unsigned long long>(songInfo),
+                  static_cast<unsigned long long>(grid));
+    };
+
+    // No worker outlives the windows, whatever went wrong.
+    auto fail = [](const char* what) {
+      std::cerr << what << "\n";
+      ShutdownEngine();
+      return 1;
+    };
+
     measure("idle, no recording");
     {
       station::IcyServer server(Station(1.0));
-      if (!record(server)) {
-        std::cerr << "the recording did not start\n";
-        return 1;
-      }
+      if (!record(server)) return fail("the real-time recording did not start");
       Serve(1000);
       measure("real-time recording");
       {
@@ -249,31 +272,20 @@ int main(int argc, char** argv) {
       measure("the same, on the Song Info tab");
       statistics->PageControl1->setCurrentWidget(statistics->TabSheet2);
 
-      // The core's texts, rebuilt now and again after the faster phase.
-      const auto report = [] { return BuildStatisticsReport(); };
-      const auto songInfo = [] { return SongInfoText(TakeRecordingSnapshot(), Now()); };
-      const auto grid = [] { return SongGridRows(TakeRecordingSnapshot(), Now()); };
-      std::printf("allocations per rebuild after %lld stream bytes: report %llu, song information %llu, grid %llu\n",
-                  static_cast<long long>(StreamClient.TotalRead.Get()),
-                  static_cast<unsigned long long>(AllocationsOf(report)),
-                  static_cast<unsigned long long>(AllocationsOf(songInfo)),
-                  static_cast<unsigned long long>(AllocationsOf(grid)));
-      if (!stop()) return 1;
+      probe();
+      if (!stop()) return fail("the real-time recording did not end");
     }
     {
       station::IcyServer server(Station(100.0));
-      if (!record(server)) return 1;
-      // As many songs as in the real-time recording.
-      ServeUntil([] { return StreamClient.SongCount >= 3; }, 20000);
+      if (!record(server)) return fail("the fast recording did not start");
+      statistics->hide();
+      Serve(1000);
+      measure("100x real time");
+      statistics->show();
+      Serve(500);
       measure("100x real time, statistics every 10 ms");
-      std::printf("allocations per rebuild after %lld stream bytes: report %llu, song information %llu, grid %llu\n",
-                  static_cast<long long>(StreamClient.TotalRead.Get()),
-                  static_cast<unsigned long long>(AllocationsOf([] { return BuildStatisticsReport(); })),
-                  static_cast<unsigned long long>(
-                      AllocationsOf([] { return SongInfoText(TakeRecordingSnapshot(), Now()); })),
-                  static_cast<unsigned long long>(
-                      AllocationsOf([] { return SongGridRows(TakeRecordingSnapshot(), Now()); })));
-      if (!stop()) return 1;
+      probe();
+      if (!stop()) return fail("the fast recording did not end");
     }
     delete statistics;
     ShutdownEngine();
@@ -291,19 +303,22 @@ int main(int argc, char** argv) {
   const Phase& timer = phases[2];
   const Phase& window = phases[3];
   const Phase& fast = phases[5];
+  const Phase& fastWindow = phases[6];
   const double cost = window.GuiShare() - recording.GuiShare();
-  auto perRefresh = [&](const Phase& p) {
-    return p.refreshes ? (p.AllocationsPerSecond() - recording.AllocationsPerSecond()) * p.seconds /
-                             static_cast<double>(p.refreshes)
-                       : 0.0;
+  // Allocations of the window per refresh: beyond those of the same recording without it.
+  auto perRefresh = [](const Phase& with, const Phase& without) {
+    return with.refreshes ? (with.AllocationsPerSecond() - without.AllocationsPerSecond()) * with.seconds /
+                                static_cast<double>(with.refreshes)
+                          : 0.0;
   };
   std::printf("\nidle: %.2f%% of one core (GUI thread)\n", idle.GuiShare());
   std::printf("statistics window every 10 ms: +%.2f%% of one core over the recording without it (goal: < 2%%) %s\n",
               cost, cost < 2.0 ? "met" : "NOT met");
   std::printf("of which waking every 10 ms costs by itself: %.2f%%; the window's own work: %.2f%%\n",
               timer.GuiShare() - recording.GuiShare(), window.GuiShare() - timer.GuiShare());
-  std::printf("allocations per refresh (beyond the recording's own): %.1f at real time, %.1f at 100x\n",
-              perRefresh(window), perRefresh(fast));
+  std::printf("at 100x real time the window costs +%.2f%%\n", fastWindow.GuiShare() - fast.GuiShare());
+  std::printf("allocations per refresh of the window: %.1f at real time, %.1f at 100x real time\n",
+              perRefresh(window, recording), perRefresh(fastWindow, fast));
   fs::remove_all(homeText);
   return cost < 2.0 ? 0 : 1;
 }

@@ -58,8 +58,12 @@ void CliOutput::ConsoleText(const std::string& text) {
   if (IsProgress(text)) {
     status_ = text;
   } else {
+    // The songs come first; the last one is finished too when the recording
+    // is over or ending (a stop, or the reason why it ends).
     RecordingSnapshot state = TakeRecordingSnapshot();
-    PrintSongs(state, !state.IsConnected || text == Trim(Lang.Disconnected.Get()));
+    bool ending = !state.IsConnected || text == Trim(Lang.Disconnected.Get()) ||
+                  (!state.StopReason.empty() && text == state.StopReason);
+    PrintSongs(state, ending);
     PrintAbove(PrintableText(text));
     status_.clear();
   }

@@ -66,6 +66,8 @@ QComboBox, QLineEdit, QSpinBox {
 QComboBox:focus, QLineEdit:focus, QSpinBox:focus { border: 1px solid #FFD266; }
 QComboBox QAbstractItemView { background: #F4F8FB; color: #17222D; selection-background-color: #5E82A6; }
 QToolTip { background: #17222D; color: #A8E6FF; border: 1px solid #3D4B59; }
+QMessageBox { background: #F4F8FB; }
+QMessageBox QLabel { color: #17222D; }
 )");
 }
 

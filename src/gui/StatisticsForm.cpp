@@ -1,5 +1,3 @@
-#include <ctime>
-#include <cstdio>
 #include "StatisticsForm.h"
 
 #include <QBoxLayout>
@@ -8,11 +6,13 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
 #include <QTabBar>
 #include <algorithm>
+#include <cmath>
 
 #include "Artwork.h"
 #include "DialogControls.h"
@@ -108,21 +108,59 @@ QString ExpandTabs(const QString& line) {
 
 ReportView::ReportView(const QString& objectName, QWidget* parent) : QWidget(parent) {
   setObjectName(objectName);
-  setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
 
 void ReportView::SetMinimumCharacters(int columns, int rows) {
   const QFontMetrics metrics = fontMetrics();
-  setMinimumSize(columns * metrics.horizontalAdvance(QLatin1Char('=')) + 2 * kViewMargin + 2,
+  const qreal cell = cells_.isValid() ? std::max<qreal>(cellWidth_, metrics.horizontalAdvance(QLatin1Char('=')))
+                                      : metrics.horizontalAdvance(QLatin1Char('='));
+  setMinimumSize(static_cast<int>(std::ceil(columns * cell)) + 2 * kViewMargin + 2,
                  rows * metrics.lineSpacing() + 2 * kViewMargin + 2);
 }
 
-QRect ReportView::LineRect(int line) const {
+QRect ReportView::LineRect(size_t line) const {
   const int height = fontMetrics().lineSpacing();
-  return QRect(1, 1 + kViewMargin + line * height, width() - 2, height);
+  return QRect(1, 1 + kViewMargin + static_cast<int>(line) * height, width() - 2, height);
+}
+
+QRect ReportView::CellsRect(size_t line, qsizetype first, qsizetype last) const {
+  const QRect row = LineRect(line);
+  // A glyph's antialiased edge may reach a pixel into its neighbours.
+  const int left = 1 + kViewMargin + static_cast<int>(std::floor(static_cast<qreal>(first) * cellWidth_)) - 1;
+  const int right = 1 + kViewMargin + static_cast<int>(std::ceil(static_cast<qreal>(last + 1) * cellWidth_)) + 1;
+  return QRect(QPoint(left, row.top()), QPoint(right, row.bottom())) & row;
+}
+
+void ReportView::LayOut(Line& line) const {
+  line.expanded = ExpandTabs(line.text);
+  line.glyphs = cells_.isValid() ? cells_.glyphIndexesForString(line.expanded) : QList<quint32>();
+  line.inCells = cells_.isValid() && line.glyphs.size() == line.expanded.size() && !line.glyphs.contains(0u);
+  if (line.inCells) return;
+  line.fallback.setTextFormat(Qt::PlainText);
+  line.fallback.setText(line.expanded);
+}
+
+void ReportView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::FontChange) return;
+  cells_ = QRawFont();
+  if (QFontInfo(font()).fixedPitch()) {
+    cells_ = QRawFont::fromFont(font());
+    const QList<quint32> m = cells_.glyphIndexesForString(QStringLiteral("M"));
+    // Cells of whole pixels: every glyph then sits on the same pixel grid,
+    // and the glyph cache serves each character from one rendering instead
+    // of one per fraction of a pixel that a position falls on.
+    if (m.size() == 1 && m[0] != 0)
+      cellWidth_ = std::max<qreal>(1, std::round(cells_.advancesForGlyphIndexes(m).value(0).x()));
+    else
+      cells_ = QRawFont();
+  }
+  for (Line& line : lines_) LayOut(line);
+  update();
 }
 
 void ReportView::SetText(const QString& text) {
@@ -130,40 +168,76 @@ void ReportView::SetText(const QString& text) {
   text_ = text;
   const QStringList lines = text.split(QLatin1Char('\n'));
   QRegion changed;
-  if (lines.size() != lines_.size()) {
-    // Another shape of text: everything is new.
-    lines_ = QStringList();
-    for (qsizetype i = 0; i < lines.size(); ++i) lines_.append(QString());
-    shown_.assign(static_cast<size_t>(lines.size()), QStaticText());
+  if (static_cast<size_t>(lines.size()) != lines_.size()) {
+    // Another shape of text: every line is new.
+    lines_.assign(static_cast<size_t>(lines.size()), Line());
+    for (Line& line : lines_) line.text = QStringLiteral("\n");  // equal to no line
     changed = rect();
   }
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (lines[i] == lines_[i]) continue;
-    lines_[i] = lines[i];
-    QStaticText& shown = shown_[static_cast<size_t>(i)];
-    shown.setTextFormat(Qt::PlainText);
-    shown.setText(ExpandTabs(lines[i]));
-    changed += LineRect(static_cast<int>(i));
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    Line& line = lines_[i];
+    const QString& given = lines[static_cast<qsizetype>(i)];
+    if (given == line.text) continue;
+    const bool wasInCells = line.inCells;
+    const QString before = line.expanded;
+    line.text = given;
+    LayOut(line);
+    if (wasInCells && line.inCells && before.size() == line.expanded.size()) {
+      // The same cells: only those that differ.
+      qsizetype first = 0;
+      qsizetype last = before.size() - 1;
+      while (first <= last && before[first] == line.expanded[first]) ++first;
+      while (last >= first && before[last] == line.expanded[last]) --last;
+      if (first <= last) changed += CellsRect(i, first, last);
+    } else {
+      changed += LineRect(i);
+    }
   }
   // Painted now rather than at the next pass of the event loop: a refresh
   // every few milliseconds then wakes the program once, not twice.
-  static double tr = 0; static int nr = 0; timespec t0, t1; clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
   if (!changed.isEmpty() && isVisible()) repaint(changed);
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1); tr += (t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) / 1e9; if (++nr % 500 == 0) fprintf(stderr, "repaint %.1f us, rect %d lines\n", tr / nr * 1e6, (int)changed.rectCount());
+}
+
+void ReportView::DrawCells(QPainter& painter, size_t index, const QRect& dirty) const {
+  const Line& line = lines_[index];
+  const QRect row = LineRect(index);
+  const qreal x0 = row.left() + kViewMargin;
+  const qsizetype first =
+      std::max<qsizetype>(0, static_cast<qsizetype>(std::floor((dirty.left() - x0) / cellWidth_)) - 1);
+  const qsizetype last = std::min<qsizetype>(line.glyphs.size() - 1,
+                                             static_cast<qsizetype>(std::ceil((dirty.right() + 1 - x0) / cellWidth_)));
+  if (first > last) return;
+  QList<QPointF> positions;
+  positions.reserve(last - first + 1);
+  for (qsizetype column = first; column <= last; ++column)
+    positions.append(QPointF(x0 + static_cast<qreal>(column) * cellWidth_, row.top() + std::round(cells_.ascent())));
+  QGlyphRun run;
+  run.setRawFont(cells_);
+  run.setGlyphIndexes(line.glyphs.mid(first, last - first + 1));
+  run.setPositions(positions);
+  painter.drawGlyphRun(QPointF(0, 0), run);
 }
 
 void ReportView::CopyToClipboard() const { QGuiApplication::clipboard()->setText(text_); }
 
 void ReportView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  const QRect frame = rect();
-  painter.fillRect(event->rect(), look::kDisplay);
-  painter.setPen(hasFocus() ? look::kFocus : look::kEdge);
-  painter.drawRect(frame.adjusted(0, 0, -1, -1));
+  for (const QRect& dirty : event->region()) painter.fillRect(dirty, look::kDisplay);
+  // The frame, unless only cells inside it are painted again.
+  if (!rect().adjusted(1, 1, -1, -1).contains(event->region().boundingRect())) {
+    painter.setPen(hasFocus() ? look::kFocus : look::kEdge);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
   painter.setPen(look::kDisplayText);
-  for (size_t i = 0; i < shown_.size(); ++i) {
-    const QRect line = LineRect(static_cast<int>(i));
-    if (line.intersects(event->rect())) painter.drawStaticText(line.left() + kViewMargin, line.top(), shown_[i]);
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const QRect row = LineRect(i);
+    if (!event->region().intersects(row)) continue;
+    if (!lines_[i].inCells) {
+      painter.drawStaticText(QPointF(row.left() + kViewMargin, row.top()), lines_[i].fallback);
+      continue;
+    }
+    for (const QRect& dirty : event->region())
+      if (dirty.intersects(row)) DrawCells(painter, i, dirty & row);
   }
 }
 
@@ -274,6 +348,8 @@ void TStatisticsFRM::BuildControls() {
   RefreshTimer = new QTimer(this);
   RefreshTimer->setObjectName("RefreshTimer");
   RefreshTimer->setInterval(TimerTime->value());
+  // At the interval chosen, not up to a twentieth early as a coarse timer may.
+  RefreshTimer->setTimerType(Qt::PreciseTimer);
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(500);
@@ -302,11 +378,11 @@ void TStatisticsFRM::Timer1Timer() {
   Memo2->setPlainText(text);
 }
 
-static double Cpu() { timespec t; clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t); return t.tv_sec + t.tv_nsec / 1e9; }
-static double tBuild = 0, tConv = 0, tSet = 0; static int nTicks = 0;
 void TStatisticsFRM::RefreshTimerTimer() {
-  double a = Cpu(); std::string r = BuildStatisticsReport(); double b = Cpu(); QString q = MemoText(r); double c = Cpu(); Memo1->SetText(q); double d = Cpu();
-  tBuild += b - a; tConv += c - b; tSet += d - c; if (++nTicks % 500 == 0) fprintf(stderr, "ticks %d build %.1f conv %.1f set %.1f us\n", nTicks, tBuild / nTicks * 1e6, tConv / nTicks * 1e6, tSet / nTicks * 1e6);
+  std::string report = BuildStatisticsReport();
+  if (report == report_) return;
+  report_ = std::move(report);
+  Memo1->SetText(MemoText(report_));
 }
 
 void TStatisticsFRM::ArmRefreshTimer() {
@@ -321,6 +397,8 @@ void TStatisticsFRM::PageControl1Change() { ArmRefreshTimer(); }
 void TStatisticsFRM::TimerTimeChange() {
   RefreshTimer->stop();
   RefreshTimer->setInterval(TimerTime->value());
+  // At the interval chosen, not up to a twentieth early as a coarse timer may.
+  RefreshTimer->setTimerType(Qt::PreciseTimer);
   ArmRefreshTimer();
 }
 

@@ -7,10 +7,12 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRawFont>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QStaticText>
 #include <QTimer>
+#include <string>
 #include <vector>
 
 #include "Chrome.h"
@@ -18,12 +20,15 @@
 // A read-only view of fixed-pitch lines for a text that changes many times
 // a second, as the statistics report does: only the lines that changed are
 // laid out and painted again, where a text editor would lay out and paint
-// the whole text. Tabs stop every eight characters. Ctrl+C copies the text.
+// the whole text. In a fixed-pitch font a line is put into the font's cells
+// glyph by glyph, without the text shaping that costs most of a text's
+// layout, and only the cells that changed are painted again. Tabs stop every
+// eight characters. Ctrl+C copies the text.
 class ReportView : public QWidget {
   Q_OBJECT
  public:
   ReportView(const QString& objectName, QWidget* parent);
-  // Lines separated by "\n".
+  // Lines separated by LF.
   void SetText(const QString& text);
   const QString& Text() const { return text_; }
   // Room for `columns` characters in each of `rows` lines.
@@ -32,16 +37,29 @@ class ReportView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
-  QRect LineRect(int line) const;
+  struct Line {
+    QString text;          // as given, tabs included
+    QString expanded;      // tabs turned into spaces
+    bool inCells = false;  // drawn glyph by glyph from `glyphs`, else from `fallback`
+    QList<quint32> glyphs;
+    QStaticText fallback;  // a line with characters the font does not have
+  };
+  void LayOut(Line& line) const;
+  QRect LineRect(size_t line) const;
+  // The part of line `line` between columns `first` and `last`.
+  QRect CellsRect(size_t line, qsizetype first, qsizetype last) const;
+  void DrawCells(QPainter& painter, size_t line, const QRect& dirty) const;
 
   QString text_;
-  QStringList lines_;
-  std::vector<QStaticText> shown_;
+  std::vector<Line> lines_;
+  QRawFont cells_;  // invalid unless the font is fixed-pitch
+  qreal cellWidth_ = 0;
 };
 
 class TStatisticsFRM : public QDialog {
@@ -83,7 +101,8 @@ class TStatisticsFRM : public QDialog {
   // The report's timer runs while the window is shown on its tab.
   void ArmRefreshTimer();
 
-  // What the song information shows, so that an unchanged text is not laid
+  // What the memos show, so that an unchanged text is not converted and laid
   // out again.
+  std::string report_;
   QString songInfo_;
 };

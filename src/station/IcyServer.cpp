@@ -108,7 +108,8 @@ std::string IcyMetadataBlock(std::string_view text) {
 class IcyServer::Session {
  public:
   Session(IcyServer& server, int fd, size_t index)
-      : server_(server), options_(server.options_), fd_(fd), index_(index) {}
+      : server_(server), own_(OptionsFor(server.options_, index)), options_(own_ ? *own_ : server.options_),
+        fd_(fd), index_(index) {}
   ~Session() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -268,9 +269,9 @@ class IcyServer::Session {
     const char* table = PatternTable().data();
     const int64_t start = NowNs();
 
-    uint64_t audio = 0;    // audio bytes queued so far
-    uint64_t inBlock = 0;  // of them, in the current block
-    uint64_t block = 0;
+    uint64_t audio = options_.audioStart;  // the stream offset queued up to
+    uint64_t inBlock = 0;                  // audio bytes in the current block
+    uint64_t block = metaint > 0 ? options_.audioStart / metaint : 0;
     uint64_t body = 0;     // body bytes sent
     std::vector<iovec> iov;
     std::deque<std::string> storage;  // keeps the bytes that iov points to
@@ -293,13 +294,16 @@ class IcyServer::Session {
       }
       uint64_t allowed = options_.audioLimit;
       if (rate > 0) {
-        const double paced = static_cast<double>(options_.burstBytes) + (NowNs() - start) * 1e-9 * rate;
+        const double paced = static_cast<double>(options_.audioStart + options_.burstBytes) +
+                             (NowNs() - start) * 1e-9 * rate;
         if (paced < static_cast<double>(allowed)) allowed = static_cast<uint64_t>(paced);
       }
       if (audio >= allowed) {
         // Sleep until the pacing allows about a fiftieth of a second more.
         const double step = std::max(1.0, rate / 50);
-        const double due = (static_cast<double>(audio - options_.burstBytes) + step) / rate;
+        const double due =
+            (static_cast<double>(audio - options_.audioStart) - static_cast<double>(options_.burstBytes) + step) /
+            rate;
         Sleep(start + static_cast<int64_t>(due * 1e9));
         if (Ended()) return;
         continue;
@@ -375,7 +379,15 @@ class IcyServer::Session {
     fd_ = -1;
   }
 
+  static std::optional<IcyServerOptions> OptionsFor(const IcyServerOptions& options, size_t index) {
+    if (!options.forConnection) return std::nullopt;
+    IcyServerOptions own = options;
+    options.forConnection(index, own);
+    return own;
+  }
+
   IcyServer& server_;
+  const std::optional<IcyServerOptions> own_;  // this connection's own options, when it has any
   const IcyServerOptions& options_;
   int fd_;
   size_t index_;

@@ -74,6 +74,17 @@ struct IcyServerOptions {
   // headers included; then the connection is closed.
   std::string rawResponse;
 
+  // The stream offset of the first audio byte, so that a connection can pick
+  // up where an earlier one broke off. Metadata blocks are numbered from
+  // audioStart / metaInterval on; audioLimit counts from offset 0.
+  uint64_t audioStart = 0;
+  // If set, called for each accepted connection (numbered from 0 in the
+  // order of acceptance) with a copy of these options, which it may change
+  // for that connection alone: a fault on the first connection only, a
+  // second one that goes on where the first broke off, a refusal from some
+  // connection on. Runs on the connection's thread.
+  std::function<void(size_t connection, IcyServerOptions& options)> forConnection;
+
   // The server stops by itself after this many milliseconds.
   int lifetimeMs = 60000;
   // Connections served at the same time; further ones are closed at once.

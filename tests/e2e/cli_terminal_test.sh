@@ -169,6 +169,7 @@ check(len(songs) == 3 and all(s.startswith(e) and re.fullmatch(r"\d\d:\d\d:\d\d\
 check(screen and not any(figures.match(line) for line in screen), "no status line stays on the screen",
       repr([line for line in screen if figures.match(line)][:2]))
 print("last line: " + (screen[-1] if screen else ""))
+print("times: %d" % (screen.count(screen[-1]) if screen else 0))
 sys.exit(failures)
 EOF
 
@@ -228,8 +229,8 @@ for columns in 60 100; do
   failures=$((failures + $?))
   sed "s/^\(ok\|FAIL\): /&$columns columns: /" "$tty.check"
   grep -qxF "last line: $reason" "$tty.check" && pass "$columns columns: the same reason ends the output" ||
-    fail "$columns columns: the reason \"$reason\" is not the last line"
-  [ "$(tr -d '\r' < "$tty.out" | grep -cxF "$reason")" -eq 1 ] || fail "$columns columns: the reason is not printed once"
+    fail "$columns columns: the reason \"$reason\" is not the $(grep '^last line' "$tty.check")"
+  grep -qx "times: 1" "$tty.check" || fail "$columns columns: the reason is printed $(grep '^times' "$tty.check")"
 done
 
 cli_finish "cli terminal"

@@ -15,7 +15,8 @@ them with the pointer (xdotool), and keeps a screenshot of every window.
   5. The tray menu's "Exit" ends the program (desktop_test.sh times the end).
 
 Usage: desktop_driver.py RECORDING_FOLDER SHOT_FOLDER SERVER_LOG
-Exit status 0 when every step held, 1 otherwise (the reason on stderr).
+Exit status 0 when every step held, 1 otherwise (the reason on stderr; with
+DRIVER_DUMP set, followed by the program's accessibility tree).
 """
 
 import os
@@ -118,6 +119,8 @@ def xdotool(*arguments):
 
 
 def click(node, button=1):
+    if node is None:
+        fail("a control to click is not on the screen")
     box = extents(node)
     xdotool("mousemove", box.x + box.width // 2, box.y + box.height // 2, "click", button)
     # The pointer leaves, so that no hover state stays in the next screenshot.
@@ -214,9 +217,19 @@ def settings_pages(app, main):
 
 
 def shown_parts(window):
-    """What of a window is on the screen: its controls' roles and names."""
+    """Which controls of a window are on the screen, by role, name and
+    description (labels left out: their names are the figures they show)."""
     return sorted((node.getRoleName(), node.name, node.description) for node in descendants(window)
-                  if showing(node))
+                  if showing(node) and node.getRole() != pyatspi.ROLE_LABEL)
+
+
+def changes(window, before, limit):
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        if shown_parts(window) != before:
+            return True
+        time.sleep(0.2)
+    return False
 
 
 def statistics(app, main):
@@ -226,12 +239,17 @@ def statistics(app, main):
     tabs = [node for node in descendants(window) if node.getRole() == pyatspi.ROLE_PAGE_TAB]
     if len(tabs) < 2:
         fail("the statistics window has the tabs %r" % [tab.name for tab in tabs])
-    screenshot("statistics-1", window)
-    for number, tab in enumerate(tabs[1:], 2):
-        before = shown_parts(window)
+    # Each tab is chosen in turn; every one but the tab shown at the opening
+    # brings other controls on the screen.
+    unchanged = []
+    for tab in tabs:
+        parts = shown_parts(window)
         click(tab)
-        wait_for("the statistics tab \"%s\"" % tab.name, lambda: shown_parts(window) != before, 5)
-        screenshot("statistics-%d" % number, window)
+        if not changes(window, parts, 3):
+            unchanged.append(tab.name)
+        screenshot("statistics-" + tab.name.lower().replace(" ", "-"), window)
+    if len(unchanged) > 1:
+        fail("choosing the statistics tabs %r changed nothing" % unchanged)
     press_escape(app, window, "the statistics window")
 
 

@@ -10,7 +10,9 @@
 # must decode (ffprobe, ffmpeg) and the song list and playlist must be there.
 #
 # Screenshots of every window go to $AWB_ARTEFACTS/desktop/ (default: the
-# build's artefacts/ folder beside bin/).
+# build's artefacts/ folder beside bin/), with the program's output. With
+# KEEP_WORK=1 the work folder (settings, recordings, logs) stays; with
+# DRIVER_DUMP=1 a failing step prints the program's accessibility tree.
 #
 # Needs (Debian): xvfb, trayer, xdotool, imagemagick, dbus (dbus-run-session),
 # at-spi2-core, python3-pyatspi, ffmpeg.
@@ -64,7 +66,7 @@ trap 'exit 1' TERM INT
 # playlist, saved into the work folder.
 mkdir -p "$WORK/home" "$WORK/rec" "$WORK/user" "$WORK/runtime"
 chmod 700 "$WORK/runtime"
-cp -r "$BIN/System" "$WORK/home/"
+cp -r "$BIN/System" "$BIN/Changelog.txt" "$WORK/home/"
 rm -f "$WORK/home/System/settings.ini"
 printf '%s\r\n' "[Main Settings]" "Language=English" "Max Recents=5" "Browser Refresh=0" "Split Files=1" \
   "ID3Tag=1" "Create Songlist=1" "Songlist Type=1" "Create Playlist=1" "PLS=1" "Set Folder Icon=0" \
@@ -84,7 +86,8 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$WORK/display" 2> "$WO
 PIDS+=($!)
 for _ in $(seq 50); do [ -s "$WORK/display" ] && break; sleep 0.1; done
 [ -s "$WORK/display" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-export DISPLAY=":$(head -n1 "$WORK/display")"
+DISPLAY=":$(head -n1 "$WORK/display")"
+export DISPLAY
 
 # The tray host, in the lower right corner, sized to its icons.
 trayer --edge bottom --align right --widthtype request --height 32 > "$WORK/trayer.log" 2>&1 &

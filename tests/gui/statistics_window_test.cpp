@@ -64,6 +64,7 @@ class StatisticsWindowTest : public QObject {
   void StreamWithoutMetadataAndAFileWithoutExtension();
   void TabSwitchStopsAndRestartsTheReport();
   void WindowsKeepTheirOwnIntervals();
+  void ReportViewRepaintsChangedCellsAsAWholePaintWould();
 };
 
 void StatisticsWindowTest::SongInformationDuringAndAfterARecording() {
@@ -240,6 +241,35 @@ void StatisticsWindowTest::WindowsKeepTheirOwnIntervals() {
   QCOMPARE(slow->RefreshTimer->interval(), 2000);
   QTest::mouseClick(main.StopBtn, Qt::LeftButton);
   QVERIFY(WaitForEngineIdle());
+}
+
+void StatisticsWindowTest::ReportViewRepaintsChangedCellsAsAWholePaintWould() {
+  QWidget window;
+  auto* view = new ReportView("View", &window);
+  view->SetMinimumCharacters(40, 4);
+  view->resize(view->minimumSize());
+  window.resize(view->size());
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  // What the screen shows of the window: the cells painted again, or all of it.
+  auto shown = [&] { return window.screen()->grabWindow(window.winId()).toImage(); };
+
+  const QStringList texts = {
+      "Read Buffer status: \t100 (1%)\n[#=====]\nTotal: \t1",
+      // Digits and the bar's mark move; a line grows; a tab line shifts.
+      "Read Buffer status: \t4874 (30%)\n[==#===]\nTotal: \t12",
+      "Read Buffer status: \t4906 (31%)\n[===#==]\nTotal:\t12\nA fourth line",
+      // Characters the cells may not have fall back to laid-out text.
+      QString::fromUtf8("Read Buffer status: \t4906 (31%)\n[===#==]\n\u65e5\u672c\nA fourth line"),
+      "Read Buffer status: \t4906 (31%)\n[===#==]\nTotal: \t1",
+  };
+  for (const QString& text : texts) {
+    view->SetText(text);
+    QCOMPARE(view->Text(), text);
+    const QImage incremental = shown();
+    view->repaint();
+    QCOMPARE(incremental, shown());
+  }
 }
 
 QTEST_MAIN(StatisticsWindowTest)

@@ -19,6 +19,7 @@ void UseTestLanguage() {
   Lang.CUEError = "Unable to write the CUE sheet!";
   Lang.FileSaveError = "Unable to write the file!";
   Lang.Preparing = "Preparing";
+  Lang.Reconnecting = "Reconnecting in {s} s (try {n})...";
 }
 
 bool RecordToEnd(TestFrontEnd& frontEnd, const std::string& address, int limitMs) {

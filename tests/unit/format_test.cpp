@@ -31,17 +31,29 @@ TEST(ParseStreamAddress, Table) {
     const char* host;
     int port;
     const char* path;
+    bool secure = false;
   };
   for (Case c : {Case{"radio.example:8000/live.mp3", "radio.example", 8000, "live.mp3"},
                  Case{"radio.example", "radio.example", 80, ""},
                  Case{"radio.example:8000/", "radio.example", 8000, ""},
                  Case{"http://h:1/a:b/c", "h", 1, "a:b/c"},
-                 Case{"stream.h/stream", "stream.h", 80, "stream"}}) {
+                 Case{"stream.h/stream", "stream.h", 80, "stream"},
+                 Case{"https://radio.example/live", "radio.example", 443, "live", true},
+                 Case{"https://radio.example:8443/a:b", "radio.example", 8443, "a:b", true},
+                 Case{"https://radio.example", "radio.example", 443, "", true},
+                 Case{"http://https://h/x", "h", 443, "x", true},
+                 // Only a leading scheme counts.
+                 Case{"h/https://x", "h", 80, "https://x"}}) {
     ASSERT_TRUE(ParseStreamAddress(c.address)) << c.address;
     EXPECT_EQ(StreamClient.Host.Get(), c.host);
     EXPECT_EQ(StreamClient.Port.Get(), c.port);
     EXPECT_EQ(StreamClient.Path.Get(), c.path);
+    EXPECT_EQ(StreamClient.Secure.Get(), c.secure) << c.address;
   }
+  // A port that is not a number leaves the scheme too as it was.
+  EXPECT_FALSE(ParseStreamAddress("https://other:x/y"));
+  EXPECT_FALSE(StreamClient.Secure);
+  EXPECT_EQ(StreamClient.Host.Get(), "h");
   // A capital scheme is not removed: its colon leaves an empty port and the start is abandoned.
   ASSERT_TRUE(ParseStreamAddress("keep:1234/"));
   EXPECT_FALSE(ParseStreamAddress("HTTP://radio.example/x"));

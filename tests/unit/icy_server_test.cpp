@@ -251,6 +251,37 @@ TEST(IcyServer, FaultsHappenAtTheByteAsked) {
   }
 }
 
+TEST(IcyServer, EachConnectionCanBeServedDifferently) {
+  // The first connection breaks off after its first block; the second goes
+  // on from block 1 and ends after block 2; the third is turned away.
+  constexpr int kMetaint = 100;
+  IcyServerOptions options;
+  options.metaInterval = kMetaint;
+  options.metadata = [](uint64_t block) { return "StreamTitle='" + std::to_string(block) + "';"; };
+  options.audioLimit = 3 * kMetaint;
+  options.lifetimeMs = 20000;
+  options.forConnection = [](size_t connection, IcyServerOptions& own) {
+    if (connection == 0) own.closeAfterStreamBytes = kMetaint + 17 + 10;
+    if (connection == 1) own.audioStart = kMetaint;
+    if (connection == 2) own.rawResponse = "HTTP/1.0 404 Not Found\r\n\r\n";
+  };
+  IcyServer server(options);
+  auto block = [](uint64_t index) {
+    return DeterministicAudio(index * kMetaint, kMetaint) +
+           station::IcyMetadataBlock("StreamTitle='" + std::to_string(index) + "';");
+  };
+
+  Received first = Fetch(server);
+  ASSERT_EQ(TakeHead(first.bytes), "ICY 200 OK\r\n\r\n");
+  EXPECT_EQ(first.bytes, block(0) + DeterministicAudio(kMetaint, 10));
+  Received second = Fetch(server);
+  ASSERT_EQ(TakeHead(second.bytes), "ICY 200 OK\r\n\r\n");
+  EXPECT_EQ(EndName(second.end), std::string("EOF"));
+  EXPECT_TRUE(second.bytes == block(1) + block(2)) << second.bytes.size() << " bytes";
+  EXPECT_EQ(Fetch(server).bytes, "HTTP/1.0 404 Not Found\r\n\r\n");
+  EXPECT_EQ(server.ConnectionCount(), 3);
+}
+
 TEST(IcyServer, SilentServerAnswersNothingAndKeepsTheRequest) {
   IcyServerOptions options;
   options.silent = true;

@@ -30,6 +30,12 @@ TEST(PlaylistAddress, HostPortPathAndKind) {
       {"host:/a.pls", std::nullopt},
       // A scheme in capitals stays and its colon starts an empty port.
       {"HTTP://host/a.pls", std::nullopt},
+      // Fetched over TLS, on 443 unless the address names a port.
+      {"https://host/a.pls", PlaylistTarget{"host", "a.pls", 443, K::PLS, true}},
+      {"https://host:8443/a/b.m3u", PlaylistTarget{"host", "a/b.m3u", 8443, K::M3U, true}},
+      {" http://https://host/a.xspf ", PlaylistTarget{"host", "a.xspf", 443, K::XSPF, true}},
+      {"https://host:/a.pls", std::nullopt},
+      {"HTTPS://host/a.pls", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
@@ -40,6 +46,7 @@ TEST(PlaylistAddress, HostPortPathAndKind) {
     EXPECT_EQ(got->Path, c.expected->Path);
     EXPECT_EQ(got->Port, c.expected->Port);
     EXPECT_EQ(got->Kind, c.expected->Kind);
+    EXPECT_EQ(got->Secure, c.expected->Secure);
   }
   EXPECT_TRUE(IsPlaylistAddress("host/Radio.PLS"));
   EXPECT_TRUE(IsPlaylistAddress("host/a.b.pls"));  // the start action hands it over; the resolver drops it
@@ -89,6 +96,13 @@ TEST(PlaylistBody, AddressesByKind) {
       // end: then it is the last line, which a list yields.
       {K::M3U, "#EXTM3U\n#EXTINF:-1,One\n", {}},
       {K::M3U, "#EXTM3U\n#EXTINF:-1,One", {"#EXTINF:-1,One"}},
+      // An https stream keeps its scheme, so that it is recorded over TLS.
+      {K::PLS,
+       "File1=https://a:8443/\nFile2=https://b/x\nFile3=https://\nFile4=HTTPS://c/\n"
+       "File5=https://d/?from=http://e/\nFile6=http://f/?to=https://g/\n",
+       {"https://a:8443", "https://b/x", "https://d/?from=e", "f/?to=https://g"}},
+      {K::XSPF, "<location>https://a:8443/live</location>\n", {"https://a:8443/live"}},
+      {K::M3U, "#EXTM3U\n#EXTINF:-1,One\nhttps://a/live\n", {"https://a/live", "https://a/live"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);

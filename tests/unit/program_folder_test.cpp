@@ -73,6 +73,35 @@ TEST_F(ProgramFolderTest, UnwritableFolderFallsBackToAPerUserCopy) {
   EXPECT_EQ(ChooseProgramFolder(sources), root / "home/.local/share/airwavebottler");
 }
 
+// An installed program: bin/ without a System/ folder, the read-only files
+// under share/airwavebottler/.
+TEST_F(ProgramFolderTest, InstalledLayoutFillsThePerUserFolderFromItsShareFolder) {
+  const std::string installed = InstalledFilesFolder(root / "usr/bin");
+  EXPECT_EQ(installed, root / "usr/share/airwavebottler");
+  fs::create_directories(root / "usr/bin");
+  fs::create_directories(installed + "/System/Languages");
+  WriteTestFile(installed + "/System/Languages/English.lng", "[Main form]\r\n");
+  WriteTestFile(installed + "/System/License.txt", "installed license");
+  WriteTestFile(installed + "/Changelog.txt", "installed changes");
+  sources.executableFolder = root / "usr/bin";
+  EXPECT_EQ(ProgramFilesFolder(sources.executableFolder), installed);
+
+  const std::string perUser = root / "home/.local/share/airwavebottler";
+  EXPECT_EQ(ChooseProgramFolder(sources), perUser);
+  EXPECT_EQ(ReadTestFile(perUser + "/System/Languages/English.lng"), "[Main form]\r\n");
+  EXPECT_EQ(ReadTestFile(perUser + "/System/License.txt"), "installed license");
+  EXPECT_EQ(ReadTestFile(perUser + "/Changelog.txt"), "installed changes");
+  EXPECT_FALSE(fs::exists(root / "usr/bin/System")) << "nothing is written beside the executable";
+
+  // A named folder is filled from the installed files too.
+  sources.homeOption = root / "named";
+  EXPECT_EQ(ChooseProgramFolder(sources), root / "named");
+  EXPECT_EQ(ReadTestFile(root / "named/System/License.txt"), "installed license");
+
+  // A System/ folder beside the executable comes first.
+  EXPECT_EQ(ProgramFilesFolder(root / "bin"), root / "bin");
+}
+
 TEST(ExecutableFolder, IsTheFolderOfTheRunningProgram) {
   EXPECT_EQ(fs::path(ExecutableFolder()), fs::canonical(fs::path(AWB_BINARY_DIR) / "bin"));
 }

@@ -19,6 +19,7 @@
 #include "engine/OutputFiles.h"
 #include "config/Lang.h"
 #include "RecordingHarness.h"
+#include "SameBytes.h"
 #include "config/Settings.h"
 #include "engine/RecordingOptions.h"
 #include "engine/StreamClient.h"
@@ -35,15 +36,6 @@ using station::IcyServerOptions;
 namespace {
 
 constexpr int kMetaint = 1000;
-
-// Compares file contents without printing megabytes of bytes on a mismatch.
-::testing::AssertionResult SameBytes(const std::string& got, const std::string& want) {
-  if (got == want) return ::testing::AssertionSuccess();
-  size_t at = 0;
-  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
-  return ::testing::AssertionFailure() << "sizes " << got.size() << " and " << want.size()
-                                       << ", first difference at byte " << at;
-}
 
 class RecordingTest : public ::testing::Test {
  protected:

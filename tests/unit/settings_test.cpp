@@ -51,7 +51,7 @@ TEST_F(SettingsFileTest, MissingFileGivesTheDefaults) {
   EXPECT_EQ(s.ScrollerWait, 1000);
   EXPECT_FALSE(s.CreateCUE || s.WinampEmulation || s.SplitFiles || s.NewFolder || s.FolderFromStreamName ||
                s.DeleteIncomplete || s.CreateSonglist || s.SonglistHTML || s.UseScheduler || s.DailyRecord ||
-               s.CreatePlaylist || s.WriteID3Tag);
+               s.CreatePlaylist || s.WriteID3Tag || s.Reconnect);
   EXPECT_EQ(s.StartYear, 2007);
   EXPECT_EQ(s.StartMonth, 12);
   EXPECT_EQ(s.StartDay, 12);
@@ -260,7 +260,8 @@ void SetEveryField() {
   s.UseFolderIcon = false;
   s.TrayIconIndex = 3;
   s.Language = " Deutsch ";
-  AddressList = {"one:80", "two:8000/p", ""};
+  s.Reconnect = true;
+  AddressList = {"one:80", "https://two:8443/p", ""};
 }
 
 TEST_F(SettingsFileTest, FreshFileHoldsEveryKeyInOrder) {
@@ -272,7 +273,7 @@ Create CUE Files=1
 [Emulation]
 Use Winamp Emulation=1
 [ShoutCast]
-Address List=one:80|two:8000/p|
+Address List=one:80|https://two:8443/p|
 [Main Settings]
 Max Recents=9
 Create Songlist=1
@@ -290,6 +291,7 @@ ID3Tag=1
 Language=Deutsch
 Set Folder Icon=0
 Tray Icon Index=3
+Reconnect=1
 [Schedulder]
 Use Schedulder=1
 Start Year=2012
@@ -320,7 +322,7 @@ TEST_F(SettingsFileTest, RoundTripAcrossARestart) {
   EXPECT_EQ(s.ScrollerWait, 4000);
   EXPECT_TRUE(s.CreateCUE && s.WinampEmulation && s.FolderFromStreamName && s.DeleteIncomplete &&
               s.CreateSonglist && s.SonglistHTML && s.UseScheduler && s.DailyRecord && s.CreatePlaylist &&
-              s.WriteID3Tag);
+              s.WriteID3Tag && s.Reconnect);
   EXPECT_FALSE(s.SplitFiles || s.NewFolder || s.PlaylistPLS || s.UseFolderIcon);
   EXPECT_EQ(s.StartYear, 2012);
   EXPECT_EQ(s.StartMonth, 4);
@@ -333,7 +335,7 @@ TEST_F(SettingsFileTest, RoundTripAcrossARestart) {
   EXPECT_EQ(s.RadioAddress.Get(), "host:9000/x");
   EXPECT_EQ(s.TrayIconIndex, 3);
   EXPECT_EQ(s.Language.Get(), "Deutsch");
-  EXPECT_EQ(AddressList, (TStringArray{"one:80", "two:8000/p", ""}));
+  EXPECT_EQ(AddressList, (TStringArray{"one:80", "https://two:8443/p", ""}));
   // Neither is stored: the seconds of the length are lost with the restart.
   EXPECT_EQ(s.LengthSecond, 0);
   EXPECT_FALSE(s.ScheduledRun);
@@ -512,6 +514,8 @@ TEST_F(SettingsFileTest, AddAddress) {
        "d:80|a:80|b:80|"},
       {"trimmed and without http://", 5, {}, "  http://e:8000/x  ", {" e:8000/x ", "", "f:80"},
        {"e:8000/x", "f:80"}, "e:8000/x|f:80|"},
+      {"https:// is kept: it is a different address", 5, {}, "https://e:8000/x", {"e:8000/x"},
+       {"https://e:8000/x", "e:8000/x"}, "https://e:8000/x|e:8000/x|"},
       {"slots after the copied entries keep what they held", 4, {"x:80", "y:80", "z:80", ""}, "n:80", {},
        {"n:80", "y:80", "z:80"}, "n:80|y:80|z:80|"},
       {"before the first save the address is still kept", 0, {}, "g:80", {"a:80"}, {"g:80"}, "g:80|"},

@@ -27,6 +27,9 @@ struct TLang {
   GuardedString CUEError;
   GuardedString FileSaveError;
   GuardedString Preparing;
+  // The pause before a recording that the network ended is recorded again:
+  // "{s}" stands for its seconds, "{n}" for the number of the try.
+  GuardedString Reconnecting;
 };
 
 extern TLang Lang;

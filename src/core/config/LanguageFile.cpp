@@ -61,6 +61,7 @@ constexpr std::array kMessagesKeys{
     LanguageKey{.key = "CUEError", .defaultText = "", .target = T::LangField, .field = &TLang::CUEError},
     LanguageKey{.key = "FileSaveError", .defaultText = "", .target = T::LangField, .field = &TLang::FileSaveError},
     LanguageKey{.key = "Preparing", .defaultText = "", .target = T::LangField, .field = &TLang::Preparing},
+    LanguageKey{.key = "Reconnecting", .defaultText = "Reconnecting in {s} s (try {n})...", .target = T::LangField, .field = &TLang::Reconnecting},
     LanguageKey{.key = "Unknown", .defaultText = "Unknown", .target = T::Caption, .control = "StreamTypeLabel"},
 };
 

@@ -11,7 +11,15 @@
 
 namespace fs = std::filesystem;
 
+// An install's share/airwavebottler as seen from its bin/; the build sets it
+// from the install directories it was configured with.
+#ifndef AWB_INSTALLED_FILES_FROM_BIN
+#define AWB_INSTALLED_FILES_FROM_BIN "../share/airwavebottler"
+#endif
+
 namespace {
+
+constexpr const char* kInstalledFilesFromBin = AWB_INSTALLED_FILES_FROM_BIN;
 
 // Folders are kept without a trailing "/", so "/" itself becomes "" and
 // ProgramFolder + "/System" never holds "//".
@@ -30,6 +38,11 @@ std::string Absolute(std::string_view path) {
 std::string Getenv(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
+}
+
+bool HasSystemFolder(const std::string& folder) {
+  std::error_code error;
+  return fs::is_directory(folder + "/System", error);
 }
 
 bool Usable(const std::string& folder) {
@@ -69,6 +82,17 @@ std::string ExecutableFolder() {
   return WithoutTrailingSlash(executable.parent_path().string());
 }
 
+std::string InstalledFilesFolder(std::string_view executableFolder) {
+  return Absolute(WithoutTrailingSlash(std::string(executableFolder)) + "/" + kInstalledFilesFromBin);
+}
+
+std::string ProgramFilesFolder(std::string_view executableFolder) {
+  const std::string beside = WithoutTrailingSlash(std::string(executableFolder));
+  if (HasSystemFolder(beside)) return beside;
+  const std::string installed = InstalledFilesFolder(beside);
+  return HasSystemFolder(installed) ? installed : beside;
+}
+
 ProgramFolderSources CurrentProgramFolderSources(std::string_view homeOption) {
   ProgramFolderSources sources;
   sources.homeOption = std::string(homeOption);
@@ -84,14 +108,14 @@ ProgramFolderSources CurrentProgramFolderSources(std::string_view homeOption) {
 std::string ChooseProgramFolder(const ProgramFolderSources& sources) {
   const std::string& named = !sources.homeOption.empty() ? sources.homeOption : sources.homeVariable;
   const std::string base = named.empty() ? WithoutTrailingSlash(sources.executableFolder) : Absolute(named);
-  std::error_code error;
-  if (!named.empty() && !fs::is_directory(base + "/System", error)) FillFrom(sources.executableFolder, base);
+  const std::string files = ProgramFilesFolder(sources.executableFolder);
+  if (!named.empty() && !HasSystemFolder(base)) FillFrom(files, base);
   if (Usable(base)) return base;
 
   const std::string perUser = PerUserFolder(sources);
   if (perUser.empty()) return base;
   const std::string folder = Absolute(perUser);
-  FillFrom(sources.executableFolder, folder);
+  FillFrom(files, folder);
   return Usable(folder) ? folder : base;
 }
 

@@ -43,6 +43,9 @@ struct TSettings {
   Guarded<bool> UseFolderIcon;
   Guarded<int32_t> TrayIconIndex;
   GuardedString Language;  // at most 64 characters; see SetLanguageName
+  // A recording that the network ends is recorded again from the same
+  // address, after a pause, into the same files (off: it ends).
+  Guarded<bool> Reconnect;
 };
 
 inline constexpr size_t kLanguageNameMax = 64;

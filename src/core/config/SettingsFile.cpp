@@ -80,6 +80,7 @@ void LoadSettings() {
   s.UseFolderIcon = ini.ReadBool(kMainSettings, "Set Folder Icon", true);
   s.TrayIconIndex = ini.ReadInteger(kMainSettings, "Tray Icon Index", 0);
   SetLanguageName(Trim(ini.ReadString(kMainSettings, "Language", "English")));
+  s.Reconnect = ini.ReadBool(kMainSettings, "Reconnect", false);
 
   AddressList = Explode("|", ini.ReadString(kShoutCast, "Address List", kDefaultStreamAddress));
 
@@ -134,6 +135,7 @@ void SaveSettings() {
   ini.WriteString(kMainSettings, "Language", Trim(s.Language.Get()));
   ini.WriteBool(kMainSettings, "Set Folder Icon", s.UseFolderIcon);
   ini.WriteInteger(kMainSettings, "Tray Icon Index", s.TrayIconIndex);
+  ini.WriteBool(kMainSettings, "Reconnect", s.Reconnect);
 
   SaveIniFile(path, ini);
 }

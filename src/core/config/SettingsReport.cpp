@@ -63,6 +63,7 @@ std::string SettingsReport() {
   report.Add("UseFolderIcon", s.UseFolderIcon);
   report.Add("TrayIconIndex", s.TrayIconIndex);
   report.Add("Language", s.Language);
+  report.Add("Reconnect", s.Reconnect);
   std::string addresses;
   for (size_t i = 0; i < AddressList.size(); ++i) addresses += (i ? "|" : "") + AddressList[i];
   report.Add("AddressList", addresses);

@@ -8,6 +8,7 @@
 
 namespace {
 constexpr std::string_view kHttp = "http://";
+constexpr std::string_view kHttps = "https://";
 }  // namespace
 
 bool IsPlaylistAddress(std::string_view address) {
@@ -33,6 +34,11 @@ std::optional<PlaylistTarget> ParsePlaylistAddress(std::string_view address) {
 
   PlaylistTarget target;
   target.Kind = *kind;
+  target.Secure = StartsWith(text, kHttps);
+  if (target.Secure) {
+    text.erase(0, kHttps.size());
+    target.Port = 443;
+  }
   size_t slash = text.find('/');
   std::string hostPart = text.substr(0, slash);
   if (slash != std::string::npos) target.Path = text.substr(slash + 1);
@@ -49,7 +55,7 @@ std::optional<PlaylistTarget> ParsePlaylistAddress(std::string_view address) {
 std::string PlaylistRequest(const PlaylistTarget& target) {
   return "GET /" + target.Path + " HTTP/1.0\r\n" +
          "Host: " + target.Host + "\r\n" +
-         "Referer: http://" + target.Host + "\r\n" +
+         "Referer: " + std::string(target.Secure ? kHttps : kHttp) + target.Host + "\r\n" +
          "Accept: */*\r\n" +
          "User-Agent: Airwavebottler " + ProgramVersion() + "\r\n" +
          "\r\n";
@@ -86,13 +92,21 @@ void PlaylistBodyParser::Line(std::string_view raw) {
   // lines: a control character inside it must not end a line there.
   std::string line = Trim(ControlsToSpaces(ToUtf8(raw)));
   switch (kind_) {
-    case PlaylistKind::PLS:
-      if (StartsWith(line, "File") && Contains(line, "=http://")) {
-        std::string address = Trim(ReplaceAll(line.substr(line.find(kHttp)), kHttp, ""));
-        if (!address.empty() && address.back() == '/') address.pop_back();
-        Take(std::move(address));
-      }
+    case PlaylistKind::PLS: {
+      if (!StartsWith(line, "File")) break;
+      // The value's scheme is the first one after an "="; a plain one is
+      // taken from the line's first "http://" on, as it always was.
+      const size_t plain = line.find("=http://");
+      const size_t secure = line.find("=https://");
+      if (secure == std::string::npos && plain == std::string::npos) break;
+      const bool isSecure = secure < plain;
+      std::string address = Trim(ReplaceAll(
+          isSecure ? line.substr(secure + 1 + kHttps.size()) : line.substr(line.find(kHttp)), kHttp, ""));
+      if (!address.empty() && address.back() == '/') address.pop_back();
+      if (isSecure && !address.empty()) address.insert(0, kHttps);
+      Take(std::move(address));
       break;
+    }
     case PlaylistKind::XSPF: {
       constexpr std::string_view kOpen = "<location>";
       constexpr std::string_view kClose = "</location>";

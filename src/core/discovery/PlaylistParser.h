@@ -30,6 +30,7 @@ struct PlaylistTarget {
   std::string Path;  // without its leading "/"
   int32_t Port = 80;
   PlaylistKind Kind = PlaylistKind::M3U;
+  bool Secure = false;  // fetched over TLS: the address began with "https://"
 };
 
 // The start action's test: the lower-case address ends in ".m3u", ".pls" or ".xspf".
@@ -39,8 +40,10 @@ bool IsPlaylistAddress(std::string_view address);
 // has been removed), or nothing when they name none the resolver reads.
 std::optional<PlaylistKind> PlaylistKindOf(std::string_view address);
 
-// Splits a playlist address into host, port, path and kind. Nothing when the
-// kind is unknown or the port is not a decimal number: the request is dropped.
+// Splits a playlist address into host, port, path and kind, and whether it
+// is fetched over TLS ("https://" in front, port 443 unless it names one).
+// Nothing when the kind is unknown or the port is not a decimal number: the
+// request is dropped.
 std::optional<PlaylistTarget> ParsePlaylistAddress(std::string_view address);
 
 // The HTTP/1.0 request for a playlist, sent as one write.
@@ -50,7 +53,9 @@ std::string PlaylistRequest(const PlaylistTarget& target);
 // nothing without a second blank or when that text is not a number.
 std::optional<int> PlaylistStatusCode(std::string_view statusLine);
 
-// Picks stream addresses out of body lines as they arrive. Feed every line
+// Picks stream addresses out of body lines as they arrive. An https address
+// keeps its "https://" (a plain one loses its "http://"), so that it is
+// recorded over TLS. Feed every line
 // (without its line end) to Line; when the data has ended, pass what came after
 // the last line end to End. Reading that stops on a time-out or at
 // kMaxPlaylistBodyBytes ends the same way, with End() and nothing after the

@@ -117,6 +117,7 @@ void TDownloader::Download(std::string_view address) {
   Path = target->Path;
   Port = target->Port;
   Kind = static_cast<uint8_t>(target->Kind);
+  Secure = target->Secure;
   Busy = true;
   std::shared_ptr<TDownloader> self = CurrentResolver.get() == this ? CurrentResolver : nullptr;
   if (self)
@@ -129,8 +130,9 @@ void TDownloader::Download(std::string_view address) {
 
 void DownloadThread::Execute(Worker& worker, std::shared_ptr<TDownloader> resolver) {
   PlaylistTarget target{resolver->Host, resolver->Path, resolver->Port,
-                        static_cast<PlaylistKind>(resolver->Kind)};
-  auto client = std::make_shared<TcpClient>(target.Host, target.Port);
+                        static_cast<PlaylistKind>(resolver->Kind), resolver->Secure};
+  auto client =
+      std::make_shared<TcpClient>(target.Host, target.Port, target.Secure ? Transport::Tls : Transport::Tcp);
   worker.SetCancelHook([client] { client->Close(); });
   resolver->Client = client;
   PlaylistFetchResult result = FetchPlaylist(target, *client);

@@ -44,7 +44,8 @@ class TDownloader {
   std::string Host;
   std::string Path;  // without its leading "/"
   int32_t Port = 80;
-  uint8_t Kind = 0;  // a PlaylistKind
+  uint8_t Kind = 0;     // a PlaylistKind
+  bool Secure = false;  // fetched over TLS
 };
 
 }  // namespace GetPlayListUnit

@@ -16,6 +16,7 @@ struct RecordingRecord {
   std::string fileName;  // the file written last
   std::string streamName;
   std::string genre;
+  bool secure = false;  // the stream came over TLS
   std::string host;
   int32_t port = 80;
   std::string path;

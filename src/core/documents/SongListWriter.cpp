@@ -31,7 +31,8 @@ struct Summary {
 Summary Summarise(const RecordingRecord& r) {
   Summary s;
   s.streamName = r.streamName;
-  s.address = r.host + ":" + std::to_string(r.port);
+  // A secure stream shows its scheme: it cannot be reached without it.
+  s.address = (r.secure ? "https://" : "") + r.host + ":" + std::to_string(r.port);
   if (!r.path.empty()) s.address += "/" + r.path;
   s.contentType = r.contentType;
   s.genre = r.genre;

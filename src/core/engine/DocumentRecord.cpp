@@ -13,6 +13,7 @@ RecordingRecord CurrentRecordingRecord() {
   r.fileName = c.FileName.Get();
   r.streamName = c.StreamName.Get();
   r.genre = c.Genre.Get();
+  r.secure = c.Secure;
   r.host = c.Host.Get();
   r.port = c.Port;
   r.path = c.Path.Get();

@@ -28,6 +28,7 @@ RecordingOptions CurrentRecordingOptions() {
   o.lengthHour = s.LengthHour;
   o.lengthMinute = s.LengthMinute;
   o.lengthSecond = s.LengthSecond;
+  o.reconnect = s.Reconnect;
   return o;
 }
 

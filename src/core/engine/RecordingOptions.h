@@ -28,6 +28,7 @@ struct RecordingOptions {
   int32_t lengthHour = 0;
   int32_t lengthMinute = 0;
   int32_t lengthSecond = 0;
+  bool reconnect = false;
 };
 
 // A copy of the options in Settings now.

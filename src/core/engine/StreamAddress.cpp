@@ -4,24 +4,29 @@
 #include "net/HostPort.h"
 #include "text/TextUtil.h"
 
-bool ParseStreamAddress(std::string_view address) {
+StreamAddressParts SplitStreamAddress(std::string_view address) {
+  StreamAddressParts parts;
   std::string rest = ReplaceAll(address, "http://", "");
+  parts.secure = StartsWith(rest, kHttpsScheme);
+  if (parts.secure) rest.erase(0, kHttpsScheme.size());
   size_t slash = rest.find('/');
   if (slash != std::string::npos) {
-    StreamClient.Path = rest.substr(slash + 1);
+    parts.path = rest.substr(slash + 1);
     rest.resize(slash);
-  } else {
-    StreamClient.Path = "";
   }
-  HostAndPort parts = SplitHostPort(rest);
-  if (!parts.port) {
-    StreamClient.Port = 80;
-    StreamClient.Host = parts.host;
-    return true;
-  }
-  std::optional<int32_t> port = ParsePortNumber(*parts.port);
-  if (!port) return false;
-  StreamClient.Port = *port;
+  HostAndPort hostAndPort = SplitHostPort(rest);
+  parts.host = std::move(hostAndPort.host);
+  parts.port = hostAndPort.port ? ParsePortNumber(*hostAndPort.port)
+                                : std::optional<int32_t>(parts.secure ? kHttpsPort : kHttpPort);
+  return parts;
+}
+
+bool ParseStreamAddress(std::string_view address) {
+  StreamAddressParts parts = SplitStreamAddress(address);
+  StreamClient.Path = parts.path;
+  if (!parts.port) return false;
+  StreamClient.Secure = parts.secure;
+  StreamClient.Port = *parts.port;
   StreamClient.Host = parts.host;
   return true;
 }

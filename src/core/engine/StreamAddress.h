@@ -1,9 +1,30 @@
 #pragma once
-// A stream address as the address box holds it: host, optional port, optional path.
+// A stream address as the address box holds it: host, optional port,
+// optional path, and "https://" in front for a station served over TLS. A
+// plain address carries no scheme ("http://" is removed wherever an address
+// is taken in); "https://" is kept, since it is what tells the two apart.
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
-// Sets StreamClient.Host, Port and Path from an address such as
-// host:8000/path. False when the port is not a number; Path is set already
-// then, and Host and Port keep their values.
+inline constexpr std::string_view kHttpsScheme = "https://";
+inline constexpr int32_t kHttpPort = 80;
+inline constexpr int32_t kHttpsPort = 443;
+
+struct StreamAddressParts {
+  bool secure = false;  // the address began with "https://"
+  std::string host;
+  std::optional<int32_t> port;  // the default of the scheme without one; nothing when it is not a number
+  std::string path;             // without its leading "/"
+};
+
+// Splits an address such as host:8000/path or https://host/path, with every
+// "http://" removed first. Does no I/O and touches no state.
+StreamAddressParts SplitStreamAddress(std::string_view address);
+
+// Sets StreamClient.Secure, Host, Port and Path from an address. False when
+// the port is not a number; Path is set already then, and Secure, Host and
+// Port keep their values.
 bool ParseStreamAddress(std::string_view address);

@@ -43,6 +43,8 @@ struct TStreamClient {
   void CloseConnection() const;
   int32_t BlockSize() const;  // the connection's block size, default 32768 without one
 
+  // The address is served over TLS ("https://"); set with Host, Port and Path.
+  Guarded<bool> Secure;
   GuardedString Host;
   Guarded<int32_t> Port{80};
   GuardedString Path;

@@ -23,6 +23,7 @@
 #include "engine/Handshake.h"
 #include "engine/IcyDemuxer.h"
 #include "engine/OutputFiles.h"
+#include "engine/Reconnect.h"
 #include "engine/RecordingOptions.h"
 #include "engine/StreamClient.h"
 #include "frontend/Console.h"
@@ -55,24 +56,37 @@ std::string PercentText(int64_t fill, int64_t blockSize) {
 
 // A failure that ends the recording. A reason set before (the free-space
 // guard sets one and then closes the connection) is kept: the failing read
-// that the close causes is only its consequence.
-void FailWith(const std::string& reason) {
-  if (StreamClient.StopReason.Empty()) StreamClient.StopReason = reason;
-}
+// that the close causes is only its consequence. True when `reason` is set.
+bool FailWith(const std::string& reason) { return StreamClient.StopReason.ReplaceIf("", reason); }
+
+constexpr double kSecondsPerDay = 86400.0;
 
 enum class TitleOutcome { Continue, StopPump, TagFailure, EndRun };
+
+// The station a recording connects to, taken once: a reconnect goes back to
+// the same one whatever the address box holds by then.
+struct Station {
+  bool secure = false;
+  std::string host;
+  int32_t port = 80;
+  std::string path;
+};
 
 // One recording from the worker's side.
 class Recording {
  public:
-  explicit Recording(Worker& worker) : worker_(worker), options_(RecordingSettings()) {}
+  explicit Recording(Worker& worker)
+      : worker_(worker),
+        options_(RecordingSettings()),
+        station_{StreamClient.Secure, StreamClient.Host.Get(), StreamClient.Port, StreamClient.Path.Get()} {}
 
   bool redirected = false;
 
   void Run() {
-    if (!Handshake()) return;
+    if (!Handshake(false)) return;
     if (!StartPump()) return;
     Pump();
+    if (options_.reconnect) Reconnect();
     CloseOutputFile();
   }
 
@@ -81,34 +95,55 @@ class Recording {
     client_->Close();
     StreamClient.IsConnected = false;
   }
+  void Fail(const std::string& reason) {
+    if (FailWith(reason)) failure_ = reason;
+  }
 
-  bool Handshake();
+  // `resume`: a reconnect of the running recording, whose state goes on.
+  bool Handshake(bool resume);
   bool ReadHeaders();
   void Redirect(const std::string& location);
   bool StartPump();
   void Pump();
+  void Reconnect();
   TitleOutcome NewTitle(const std::string& title);
   bool ScheduledLengthReached();
+  bool ScheduledLengthPassed();
+  void EndScheduledRun();
 
   Worker& worker_;
   const RecordingOptions& options_;
+  const Station station_;
   std::shared_ptr<TcpClient> client_;
+  // The last pump ended because the connection failed (reset, closed by the
+  // server, timed out), not by a stop, a file, a tag or the scheduled length.
+  bool dropped_ = false;
+  // The last pump completed at least one block.
+  bool blockArrived_ = false;
+  // The reason that this recording's last failure set.
+  std::string failure_;
 };
 
-bool Recording::Handshake() {
-  StreamClient.Songs.Clear();
-  StreamClient.TotalRead = 0;
-  StreamClient.SongCount = 0;
-  StreamClient.MetaBytes = 0;
+bool Recording::Handshake(bool resume) {
+  if (!resume) {
+    StreamClient.Songs.Clear();
+    StreamClient.TotalRead = 0;
+    StreamClient.SongCount = 0;
+    StreamClient.MetaBytes = 0;
+  }
+  // What the answer's headers settle belongs to each connection.
   StreamClient.MetaInterval = 0;
   TcpTimeouts limits = EngineTimeouts();
-  client_ = std::make_shared<TcpClient>(StreamClient.Host.Get(), StreamClient.Port.Get());
+  client_ = std::make_shared<TcpClient>(station_.host, station_.port,
+                                        station_.secure ? Transport::Tls : Transport::Tcp);
   client_->SetConnectTimeout(limits.connectMs);
   client_->SetReadTimeout(limits.readMs);
   StreamClient.SetConnection(client_);
-  StreamClient.TrackNumber = 1;
-  StreamClient.StopReason = "";
-  StreamClient.Description = "";
+  if (!resume) {
+    StreamClient.TrackNumber = 1;
+    StreamClient.StopReason = "";
+    StreamClient.Description = "";
+  }
   StreamClient.OggMode = false;
   // A stop closes this connection; given before it existed, it closes it now.
   worker_.SetCancelHook([client = client_] { client->Close(); });
@@ -116,24 +151,28 @@ bool Recording::Handshake() {
   SetConsoleMessage(Lang.Connecting);
   try {
     client_->Connect();
+  } catch (const TlsError& error) {
+    // The server is there, but its certificate or its TLS is not acceptable.
+    Fail(error.what());
+    return false;
   } catch (const TcpError& error) {
     // Closed by a stop: the close is the reason, as for a stop while recording.
-    FailWith(client_->ClosedHere() ? error.what() : Lang.ConnectionTimedOut.Get());
+    Fail(client_->ClosedHere() ? error.what() : Lang.ConnectionTimedOut.Get());
     return false;
   }
   if (!client_->Connected()) {
-    FailWith(Lang.ConnectionClosedByServer);
+    Fail(Lang.ConnectionClosedByServer);
     return false;
   }
-  StreamClient.StartTime = Now();
+  // A reconnected recording keeps its start, so that its song times stay on one clock.
+  if (!resume) StreamClient.StartTime = Now();
   StreamClient.IsConnected = true;
   StreamClient.BufferFill = 0;
   SetConsoleMessage(Lang.Connected);
   StreamClient.UserAgent = options_.winampEmulation ? std::string(kWinampUserAgent) : OwnUserAgent();
 
   try {
-    std::string request =
-        BuildStreamRequest(StreamClient.Host.Get(), StreamClient.Path.Get(), StreamClient.UserAgent.Get());
+    std::string request = BuildStreamRequest(station_.host, station_.path, StreamClient.UserAgent.Get());
     // The request's own empty line ends it: a second one reads as another
     // request to some servers, which then drop the connection.
     client_->Write(request);
@@ -145,16 +184,16 @@ bool Recording::Handshake() {
     SetConsoleMessage(Lang.Connected.Get() + "..");
     if (!IsAcceptedStatusLine(status)) {
       CloseAndDisconnect();
-      FailWith(Lang.ServiceUnavailable);
+      Fail(Lang.ServiceUnavailable);
       return false;
     }
     return ReadHeaders();
   } catch (const HeaderError& error) {
     std::string reason = error.kind == HeaderError::Kind::MetaInterval ? Lang.MetadataIntervalError.Get()
                                                                        : Lang.ServiceUnavailable.Get();
-    FailWith(reason.empty() ? error.what() : reason);
+    Fail(reason.empty() ? error.what() : reason);
   } catch (const TcpError& error) {
-    FailWith(error.what());
+    Fail(error.what());
   }
   SetConsoleMessage(StreamClient.StopReason);
   CloseAndDisconnect();
@@ -185,7 +224,7 @@ bool Recording::ReadHeaders() {
       StreamClient.ContentType = *header.contentType;
       if (*header.contentType == "text/html") {
         CloseAndDisconnect();
-        FailWith(Lang.ServiceUnavailable);
+        Fail(Lang.ServiceUnavailable);
         return false;
       }
     }
@@ -211,7 +250,7 @@ void Recording::Redirect(const std::string& location) {
   if (redirectsInARow.fetch_add(1) + 1 > kMaxRedirectsInARow) {
     // A server that only ever redirects would keep the recorder busy for good.
     redirectsInARow = 0;
-    FailWith(kTooManyRedirects);
+    Fail(kTooManyRedirects);
     return;
   }
   PostInOrder([location] {
@@ -237,7 +276,7 @@ bool Recording::StartPump() {
       if (::mkdir(folder.c_str(), 0755) != 0) {
         const int error = errno;
         CloseAndDisconnect();
-        FailWith("Cannot create folder \"" + folder + "\". " + std::generic_category().message(error));
+        Fail("Cannot create folder \"" + folder + "\". " + std::generic_category().message(error));
         return false;
       }
       if (options_.useFolderIcon) SetFolderIcon(folder, StreamClient.StreamName.Get(), StreamClient.Bitrate.Get());
@@ -262,6 +301,20 @@ bool Recording::ScheduledLengthReached() {
   DateTimeParts parts = SplitDateTime(elapsed);
   return parts.hour == options_.lengthHour && parts.minute == options_.lengthMinute &&
          parts.second >= options_.lengthSecond;
+}
+
+// The block test above looks for the very minute of the length; a pause
+// between two connections may span that minute, so the pause asks whether
+// the length has gone by.
+bool Recording::ScheduledLengthPassed() {
+  if (!options_.useScheduler || !options_.scheduledRun) return false;
+  const double length =
+      (options_.lengthHour * 3600.0 + options_.lengthMinute * 60.0 + options_.lengthSecond) / kSecondsPerDay;
+  return Now() - StreamClient.StartTime >= length;
+}
+
+void Recording::EndScheduledRun() {
+  if (options_.dailyRecord) PostInOrder([] { TheFrontEnd().EnableSchedulerTimer(); });
 }
 
 TitleOutcome Recording::NewTitle(const std::string& title) {
@@ -332,7 +385,9 @@ void Recording::Pump() {
   IcyDemuxer demuxer(static_cast<uint32_t>(blockSize), withMetadata);
   std::string block;
   block.reserve(static_cast<size_t>(blockSize));
-  std::string currentTitle;  // the worker's copy of CurrentTitle
+  // The worker's copy of CurrentTitle: empty at the start of the pump; after
+  // a reconnect the song being recorded, which goes on while the title stays.
+  std::string currentTitle = StreamClient.CurrentTitle;
   bool firstBlockComplete = false;
   int spinner = 0;
 
@@ -357,7 +412,7 @@ void Recording::Pump() {
     }
     if (ScheduledLengthReached()) {
       CloseAndDisconnect();
-      if (options_.dailyRecord) PostInOrder([] { TheFrontEnd().EnableSchedulerTimer(); });
+      EndScheduledRun();
       end = End::Run;
       return;
     }
@@ -432,13 +487,45 @@ void Recording::Pump() {
       }
     }
   } catch (const std::exception& error) {
-    FailWith(error.what());
+    // A failed read that no stop caused: the network ended the recording.
+    dropped_ = dynamic_cast<const TcpError*>(&error) && !worker_.Cancelled();
+    Fail(error.what());
     SetConsoleMessage(error.what());
     end = End::Stop;
   }
+  blockArrived_ = firstBlockComplete;
   if (end == End::Run) return;
   CloseAndDisconnect();
   if (end == End::TagFailure) SetConsoleMessage(Lang.Disconnected);
+}
+
+// The same recording goes on over a new connection after each drop: the
+// same files (the song being recorded continues in its file while its title
+// stays), the same songs and counters, one set of documents at the end.
+// Every try that fails, however it fails, counts; a try that brings a whole
+// block starts the count again. The last try's reason ends the recording.
+void Recording::Reconnect() {
+  int tries = 0;
+  while (dropped_) {
+    if (blockArrived_) tries = 0;
+    if (tries == kMaxReconnectTries) return;
+    ++tries;
+    // While the reason is set it stands in for every console text. Another
+    // one in its place (the free-space guard's) comes with a stop.
+    if (!StreamClient.StopReason.ReplaceIf(failure_, "")) return;
+    if (ScheduledLengthPassed()) return EndScheduledRun();
+    const std::chrono::milliseconds delay = ReconnectDelay(tries);
+    SetConsoleMessage(ReconnectingText(Lang.Reconnecting.Get(), delay, tries));
+    // A stop during the pause ends the recording at once, without a reason of its own.
+    if (worker_.SleepFor(delay)) return;
+    if (ScheduledLengthPassed()) return EndScheduledRun();
+    dropped_ = blockArrived_ = false;
+    if (Handshake(true)) {
+      Pump();
+    } else {
+      dropped_ = !redirected && !worker_.Cancelled();
+    }
+  }
 }
 
 // The start that a redirect left behind, unless a stop dropped it.

@@ -23,6 +23,9 @@ void LoopFrontEnd::Invoke(std::function<void()> task) {
 
 void LoopFrontEnd::Wake() {
   std::lock_guard lock(mutex_);
+  // Kept until the loop looks: a wake that comes before the loop waits is
+  // not lost.
+  woken_ = true;
   changed_.notify_all();
 }
 
@@ -50,9 +53,14 @@ bool LoopFrontEnd::RunUntil(const std::function<bool()>& done, std::chrono::mill
     if (done()) return true;
     std::unique_lock lock(mutex_);
     if (!tasks_.empty()) continue;
+    if (woken_) {
+      woken_ = false;
+      continue;
+    }
     // `done` may turn true on another thread without a task: look again now and then.
     auto wake = polling_ ? std::min(deadline, std::chrono::steady_clock::now() + *polling_) : deadline;
-    changed_.wait_until(lock, wake);
+    changed_.wait_until(lock, wake, [this] { return !tasks_.empty() || woken_; });
+    woken_ = false;
     if (std::chrono::steady_clock::now() >= deadline && tasks_.empty()) {
       lock.unlock();
       return done();

@@ -32,5 +32,6 @@ class LoopFrontEnd : public FrontEnd {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::function<void()>> tasks_;
+  bool woken_ = false;
   std::optional<std::chrono::milliseconds> polling_ = std::chrono::milliseconds(20);
 };

@@ -129,10 +129,17 @@ void TcpClient::StartTls(int fd, std::chrono::steady_clock::time_point deadline)
   // The socket is not yet published in fd_: Close wakes the poll below
   // through the eventfd, and a failed handshake can close the socket here
   // without a Close on another thread shutting down a reused number.
-  auto fail = [&](const std::string& text) {
+  auto release = [&] {
     tls_.reset();
     ::close(fd);
-    throw TcpError(text);
+  };
+  auto fail = [&](const std::string& text) {
+    release();
+    throw TlsError(text);
+  };
+  auto closedHere = [&] {
+    release();
+    ThrowClosed();
   };
   try {
     tls_ = std::make_unique<TlsSession>(host_, fd);
@@ -141,13 +148,13 @@ void TcpClient::StartTls(int fd, std::chrono::steady_clock::time_point deadline)
   }
   while (true) {
     TlsSession::Result result = tls_->Handshake();
-    if (closed_) fail("Connection closed.");
+    if (closed_) closedHere();
     if (result.status == TlsSession::Status::Done) return;
     if (result.status != TlsSession::Status::WantRead && result.status != TlsSession::Status::WantWrite)
       fail(FailureText(result));
     pollfd fds[2] = {{fd, PollEvents(result.status), 0}, {wakeFd_, POLLIN, 0}};
     int ready = ::poll(fds, 2, RemainingMs(deadline));
-    if (closed_) fail("Connection closed.");
+    if (closed_) closedHere();
     if (ready == 0) fail("TLS handshake timed out.");
   }
 }

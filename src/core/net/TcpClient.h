@@ -21,6 +21,14 @@ class TcpError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The server was reached but the TLS connection could not be set up: its
+// certificate failed the check, the handshake failed or stalled, or the
+// trust store cannot be loaded. The text names why.
+class TlsError : public TcpError {
+ public:
+  using TcpError::TcpError;
+};
+
 struct TcpTimeouts {
   int connectMs = 2500;
   int readMs = 25000;
@@ -52,7 +60,8 @@ class TcpClient {
 
   // Throws TcpError when the server cannot be reached in time. Over TLS the
   // handshake, certificate check included, counts within the connect time-out;
-  // a certificate that fails the check fails the connect with a text naming why.
+  // a certificate that fails the check fails the connect with a TlsError
+  // naming why. A Close meanwhile fails it with "Connection closed.".
   void Connect();
   bool Connected() const;
 

@@ -77,6 +77,13 @@ class Guarded<std::string> {
     std::lock_guard lock(mutex_);
     return value_.empty();
   }
+  // Sets `value` only while the text is still `expected`; true when it did.
+  bool ReplaceIf(std::string_view expected, std::string value) {
+    std::lock_guard lock(mutex_);
+    if (value_ != expected) return false;
+    value_.swap(value);
+    return true;
+  }
   friend bool operator==(const Guarded& a, std::string_view b) { return a.Get() == b; }
 
  private:
