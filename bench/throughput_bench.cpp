@@ -11,10 +11,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +25,10 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "BenchStream.h"
 #include "ChildProcess.h"
 #include "IcyServer.h"
 
@@ -32,14 +36,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint64_t kMetaint = 16000;
-constexpr uint64_t kTitleEvery = 16 * 1024 * 1024;
-constexpr double kMiB = 1024.0 * 1024.0;
-
-std::string TitleOf(uint64_t index) {
-  return "Bench Artist " + std::to_string(index) + " - Song " + std::to_string(index);
-}
-uint64_t TitleIndexOfBlock(uint64_t block) { return block * kMetaint / kTitleEvery; }
+using bench::CheckRecording;
+using bench::kMetaint;
+using bench::kMiB;
+using bench::Median;
 
 // The raw reader: sends the request, then copies every byte it gets to the
 // file, in writes of up to `writeSize` bytes, until the server closes.
@@ -75,61 +75,28 @@ int RunRawReader(int port, const char* file, size_t writeSize) {
 
 struct Contender {
   std::string name;
+  // The server holds the connection open after the last block instead of
+  // closing it, and the recording is stopped (SIGINT) once its last song is
+  // whole: a stream that never drops.
+  bool stopAtEnd = false;
   std::function<std::vector<std::string>(int port, const fs::path& dest)> command;
   // Checks the output in `dest`; an empty text means it is right.
   std::function<std::string(const fs::path& dest, const bench::ChildResult& result)> check;
 };
 
-std::string CheckPattern(const fs::path& file, uint64_t offset, uint64_t size) {
-  FILE* in = std::fopen(file.c_str(), "rb");
-  if (in == nullptr) return "cannot open " + file.string();
-  std::vector<char> buffer(4 << 20);
-  uint64_t done = 0;
-  std::string error;
-  while (done < size && error.empty()) {
-    const size_t n = std::fread(buffer.data(), 1, std::min<uint64_t>(buffer.size(), size - done), in);
-    if (n == 0) {
-      error = file.filename().string() + " is short";
-    } else if (std::string_view(buffer.data(), n) != station::DeterministicAudio(offset + done, n)) {
-      error = file.filename().string() + " differs near byte " + std::to_string(done);
-    }
-    done += n;
+// Stops the recorder that `child` runs under GNU time (which ignores
+// SIGINT itself) once the last song file is whole. False if it never is.
+bool StopWhenWhole(const bench::ChildProcess& child, const fs::path& dest, uint64_t audioBytes) {
+  const auto [lastSong, size] = bench::LastSong(dest, audioBytes);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+  std::error_code error;
+  while (fs::file_size(lastSong, error) != size || error) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (error.empty() && std::fgetc(in) != EOF) error = file.filename().string() + " is too long";
-  std::fclose(in);
-  return error;
-}
-
-// The song files must hold the audio exactly: song k from the block whose
-// metadata first announced title k up to the next title's block.
-std::string CheckRecording(const fs::path& dest, uint64_t audioBytes) {
-  const uint64_t blocks = audioBytes / kMetaint;
-  std::map<uint64_t, std::pair<uint64_t, uint64_t>> songs;  // title -> first block, block count
-  for (uint64_t block = 0; block < blocks; ++block) {
-    auto [it, fresh] = songs.try_emplace(TitleIndexOfBlock(block), block, 0);
-    ++it->second.second;
-  }
-  size_t files = 0;
-  for (const auto& entry : fs::directory_iterator(dest)) {
-    (void)entry;
-    ++files;
-  }
-  if (files != songs.size()) return std::to_string(files) + " files instead of " + std::to_string(songs.size());
-  for (const auto& [title, range] : songs) {
-    const fs::path file = dest / (TitleOf(title) + " [Airwavebottler].mp3");
-    std::string error = CheckPattern(file, range.first * kMetaint, range.second * kMetaint);
-    if (!error.empty()) return error;
-  }
-  return {};
-}
-
-std::string Median(std::vector<double> values, int precision) {
-  std::sort(values.begin(), values.end());
-  const double m = values.size() % 2 ? values[values.size() / 2]
-                                     : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", precision, m);
-  return text;
+  const std::string children = "/proc/" + std::to_string(child.Pid()) + "/task/" + std::to_string(child.Pid()) + "/children";
+  const pid_t recorder = static_cast<pid_t>(std::atol(bench::ReadFile(children).c_str()));
+  return recorder > 0 && ::kill(recorder, SIGINT) == 0;
 }
 
 }  // namespace
@@ -157,8 +124,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  // Whole blocks, so that the last one is complete and recorded too.
-  const uint64_t audioBytes = (mib * 1024 * 1024 + kMetaint - 1) / kMetaint * kMetaint;
+  const uint64_t audioBytes = bench::AudioBytesOf(mib);
   const fs::path cli = bin / "airwavebottler-cli";
   const fs::path self = fs::read_symlink("/proc/self/exe");
   if (!fs::exists(cli)) {
@@ -170,26 +136,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  station::IcyServerOptions options;
-  options.headers = {"icy-name:Bench", "content-type:audio/mpeg", "icy-metaint:" + std::to_string(kMetaint)};
-  options.metaInterval = kMetaint;
-  options.metadata = [](uint64_t block) {
-    return "StreamTitle='" + TitleOf(TitleIndexOfBlock(block)) + "';StreamUrl='';";
-  };
-  options.audioLimit = audioBytes;
-  options.lifetimeMs = 3'600'000;
-
-  // The stream as a raw reader stores it: the head, then every audio block
-  // with its metadata block.
-  uint64_t streamBytes = 0;
-  {
-    std::string head = options.statusLine + "\r\n";
-    for (const std::string& line : options.headers) head += line + "\r\n";
-    streamBytes = head.size() + 2;
-    for (uint64_t block = 0; block < audioBytes / kMetaint; ++block) {
-      streamBytes += kMetaint + station::IcyMetadataBlock(options.metadata(block)).size();
-    }
-  }
+  const station::IcyServerOptions options = bench::StationOptions(audioBytes);
+  const uint64_t streamBytes = bench::StreamBytes(options, audioBytes);
   auto checkRaw = [&](const fs::path& dest, const bench::ChildResult&) -> std::string {
     std::error_code error;
     const uint64_t size = fs::file_size(dest / "stream.raw", error);
@@ -198,9 +146,26 @@ int main(int argc, char** argv) {
     return {};
   };
 
+  auto recorder = [&](std::vector<std::string> options) {
+    return [&, options](int port, const fs::path& dest) {
+      std::vector<std::string> command{cli.string(), "record", "127.0.0.1:" + std::to_string(port) + "/",
+                                       "--split", "--dest", dest.string()};
+      command.insert(command.end(), options.begin(), options.end());
+      return command;
+    };
+  };
+  // The server's close after the last block ends the recording with a stop
+  // reason (exit status 1), a stop with status 0.
+  auto checkRecording = [&](int status) {
+    return [&, status](const fs::path& dest, const bench::ChildResult& result) -> std::string {
+      if (result.exitStatus != status) return "exit status " + std::to_string(result.exitStatus);
+      return CheckRecording(dest, audioBytes);
+    };
+  };
+
   const std::vector<Contender> contenders = {
       // The ceiling that the server and loopback set, without a disk.
-      {"reader to /dev/null",
+      {"reader to /dev/null", false,
        [&](int port, const fs::path&) {
          return std::vector<std::string>{self.string(), "--raw-reader", std::to_string(port), "/dev/null",
                                          "1048576"};
@@ -208,7 +173,7 @@ int main(int argc, char** argv) {
        [](const fs::path&, const bench::ChildResult& result) -> std::string {
          return result.exitStatus == 0 ? "" : "exit status " + std::to_string(result.exitStatus);
        }},
-      {"raw reader",
+      {"raw reader", false,
        [&](int port, const fs::path& dest) {
          return std::vector<std::string>{self.string(), "--raw-reader", std::to_string(port),
                                          (dest / "stream.raw").string(), "1048576"};
@@ -216,29 +181,23 @@ int main(int argc, char** argv) {
        checkRaw},
       // The same with one write per 16000 bytes, as a recorder that appends
       // each block on its own has to write.
-      {"raw reader, 16000 B writes",
+      {"raw reader, 16000 B writes", false,
        [&](int port, const fs::path& dest) {
          return std::vector<std::string>{self.string(), "--raw-reader", std::to_string(port),
                                          (dest / "stream.raw").string(), std::to_string(kMetaint)};
        },
        checkRaw},
-      {"curl",
+      {"curl", false,
        [&](int port, const fs::path& dest) {
          // curl takes an "ICY 200 OK" answer for HTTP/0.9 and keeps it whole.
          return std::vector<std::string>{"curl", "-sS", "--http0.9", "-o", (dest / "stream.raw").string(), "-H",
                                          "Icy-MetaData: 1", "http://127.0.0.1:" + std::to_string(port) + "/"};
        },
        checkRaw},
-      {"airwavebottler-cli",
-       [&](int port, const fs::path& dest) {
-         return std::vector<std::string>{cli.string(), "record", "127.0.0.1:" + std::to_string(port) + "/",
-                                         "--split", "--dest", dest.string()};
-       },
-       [&](const fs::path& dest, const bench::ChildResult& result) -> std::string {
-         // The server's close after the last block ends the recording with a stop reason.
-         if (result.exitStatus != 1) return "exit status " + std::to_string(result.exitStatus);
-         return CheckRecording(dest, audioBytes);
-       }},
+      {"airwavebottler-cli", false, recorder({}), checkRecording(1)},
+      // A stream that never drops, recorded without and with Reconnect.
+      {"airwavebottler-cli, stopped", true, recorder({}), checkRecording(0)},
+      {"airwavebottler-cli --reconnect, stopped", true, recorder({"--reconnect"}), checkRecording(0)},
   };
 
   std::string pattern = (dir / "awb-throughput-XXXXXX").string();
@@ -260,8 +219,18 @@ int main(int argc, char** argv) {
       const fs::path dest = work / "dest";
       fs::remove_all(dest);
       fs::create_directories(dest);
-      station::IcyServer server(options);
+      station::IcyServerOptions own = options;
+      if (contender.stopAtEnd) {
+        own.audioLimit = UINT64_MAX;
+        own.stallAfterStreamBytes = streamBytes - bench::HeadBytes(options);
+      }
+      station::IcyServer server(own);
       bench::ChildProcess child(contender.command(server.Port(), dest), work / "output.txt", true);
+      if (contender.stopAtEnd && !StopWhenWhole(child, dest, audioBytes)) {
+        std::cout << contender.name << ": the last song did not become whole\n";
+        ok = false;
+        break;
+      }
       const bench::ChildResult result = child.Wait();
       const std::string error = contender.check(dest, result);
       const double gib = audioBytes / (kMiB * 1024);
@@ -294,5 +263,11 @@ int main(int argc, char** argv) {
     const double rawSpeed = std::stod(Median(figures[raw].mibPerSecond, 3));
     std::printf("  throughput of airwavebottler-cli / %s: %.2f (goal >= 0.80)\n", raw, cliSpeed / rawSpeed);
   }
+  auto speed = [&](const char* name) { return std::stod(Median(figures[name].mibPerSecond, 3)); };
+  auto cpu = [&](const char* name) { return std::stod(Median(figures[name].cpuPerGiB, 4)); };
+  std::printf("  a stream that never drops, with --reconnect / without: throughput %.2f, CPU per GiB %.2f"
+              " (goal: 1, within the noise)\n",
+              speed("airwavebottler-cli --reconnect, stopped") / speed("airwavebottler-cli, stopped"),
+              cpu("airwavebottler-cli --reconnect, stopped") / cpu("airwavebottler-cli, stopped"));
   return 0;
 }

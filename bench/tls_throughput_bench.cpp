@@ -1,16 +1,19 @@
-// Reading throughput over TLS: TcpClient reading a fast local ICY stream as
-// a recording does (lines for the head, then the demultiplexer over
-// ReadAvailable pieces, one file write per 16000-byte audio block), against
-// curl copying the same TLS stream into a file. A TLS server with a
-// certificate from a CA made at start (curl gets it with --cacert, the
-// reader through SetExtraCaFile) sits in front of a fresh ICY server for
-// every contender; the contenders take turns. The same reader and curl over
-// plain TCP, straight from the ICY server, show what TLS costs.
+// Recording throughput over TLS: airwavebottler-cli recording a fast local
+// ICY stream over https, split into songs, against curl copying the same TLS
+// stream into a file. Beside them, TcpClient alone reading it as a recording
+// does (lines for the head, then the demultiplexer over ReadAvailable
+// pieces, one file write per 16000-byte audio block) shows what the rest of
+// the recorder costs. A TLS server with a certificate from a CA made at
+// start (curl gets it with --cacert, the recorder with --ca-file, the reader
+// through SetExtraCaFile) sits in front of a fresh ICY server for every
+// contender; the contenders take turns. The same reader and curl over plain
+// TCP, straight from the ICY server, show what TLS costs.
 //
 //   tls_throughput_bench [--mib N] [--runs N] [--dir DIR]
 //
 // The stream: icy-metaint 16000, the current title in every metadata block,
-// a new title every 16 MiB. The reader's audio is checked byte for byte.
+// a new title every 16 MiB. The recording and the reader's audio are
+// checked byte for byte.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -30,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchStream.h"
 #include "ChildProcess.h"
 #include "IcyServer.h"
 #include "TlsTestServer.h"
@@ -41,15 +45,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint64_t kMetaint = 16000;
-constexpr uint64_t kTitleEvery = 16 * 1024 * 1024;
-constexpr size_t kReadPiece = 256 * 1024;  // as the recording worker asks
-constexpr double kMiB = 1024.0 * 1024.0;
+using bench::kMetaint;
+using bench::kMiB;
+using bench::Median;
 
-std::string TitleOf(uint64_t index) {
-  return "Bench Artist " + std::to_string(index) + " - Song " + std::to_string(index);
-}
-uint64_t TitleIndexOfBlock(uint64_t block) { return block * kMetaint / kTitleEvery; }
+constexpr size_t kReadPiece = 256 * 1024;  // as the recording worker asks
 
 // The reader: the request and the head as the handshake reads them, then the
 // body as the pump reads it; audio goes to `file`, one write per block. Ends
@@ -112,40 +112,6 @@ void Relay(int icyPort, TlsServerConnection& connection) {
   ::close(icy);
 }
 
-// Compared one pattern period at a time, from an offset within the period:
-// DeterministicAudio itself is only right for such pieces at present (it
-// takes the pattern table with its copied start for the period).
-std::string CheckAudio(const fs::path& file, uint64_t size) {
-  FILE* in = std::fopen(file.c_str(), "rb");
-  if (in == nullptr) return "cannot open " + file.string();
-  std::vector<char> buffer(station::kDeterministicAudioPeriod);
-  uint64_t done = 0;
-  std::string error;
-  while (done < size && error.empty()) {
-    const uint64_t at = done % station::kDeterministicAudioPeriod;
-    const uint64_t want = std::min<uint64_t>(size - done, station::kDeterministicAudioPeriod - at);
-    const size_t n = std::fread(buffer.data(), 1, want, in);
-    if (n == 0) {
-      error = "the audio is short";
-    } else if (std::string_view(buffer.data(), n) != station::DeterministicAudio(at, n)) {
-      error = "the audio differs in bytes " + std::to_string(done) + " to " + std::to_string(done + n);
-    }
-    done += n;
-  }
-  if (error.empty() && std::fgetc(in) != EOF) error = "the audio is too long";
-  std::fclose(in);
-  return error;
-}
-
-std::string Median(std::vector<double> values, int precision) {
-  std::sort(values.begin(), values.end());
-  const double m = values.size() % 2 ? values[values.size() / 2]
-                                     : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", precision, m);
-  return text;
-}
-
 struct Contender {
   std::string name;
   bool tls;
@@ -179,27 +145,15 @@ int main(int argc, char** argv) {
     std::cerr << "/usr/bin/time is missing (Debian package time)\n";
     return 2;
   }
-  const uint64_t audioBytes = (mib * 1024 * 1024 + kMetaint - 1) / kMetaint * kMetaint;
+  const uint64_t audioBytes = bench::AudioBytesOf(mib);
   const fs::path self = fs::read_symlink("/proc/self/exe");
-
-  station::IcyServerOptions options;
-  options.headers = {"icy-name:Bench", "content-type:audio/mpeg", "icy-metaint:" + std::to_string(kMetaint)};
-  options.metaInterval = kMetaint;
-  options.metadata = [](uint64_t block) {
-    return "StreamTitle='" + TitleOf(TitleIndexOfBlock(block)) + "';StreamUrl='';";
-  };
-  options.audioLimit = audioBytes;
-  options.lifetimeMs = 3'600'000;
-
-  uint64_t streamBytes = 0;
-  {
-    std::string head = options.statusLine + "\r\n";
-    for (const std::string& line : options.headers) head += line + "\r\n";
-    streamBytes = head.size() + 2;
-    for (uint64_t block = 0; block < audioBytes / kMetaint; ++block) {
-      streamBytes += kMetaint + station::IcyMetadataBlock(options.metadata(block)).size();
-    }
+  const fs::path cli = bench::ExecutableFolder() / "airwavebottler-cli";
+  if (!fs::exists(cli)) {
+    std::cerr << cli << " is missing\n";
+    return 2;
   }
+  const station::IcyServerOptions options = bench::StationOptions(audioBytes);
+  const uint64_t streamBytes = bench::StreamBytes(options, audioBytes);
 
   std::string pattern = (dir / "awb-tls-throughput-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
@@ -222,7 +176,7 @@ int main(int argc, char** argv) {
   };
   auto checkReader = [&](const fs::path& dest, const bench::ChildResult& result) -> std::string {
     if (result.exitStatus != 0) return "exit status " + std::to_string(result.exitStatus);
-    return CheckAudio(dest / "stream.audio", audioBytes);
+    return bench::CheckPattern(dest / "stream.audio", 0, audioBytes);
   };
   auto curl = [&](bool tls) {
     return [&, tls](int port, const fs::path& dest) {
@@ -240,9 +194,20 @@ int main(int argc, char** argv) {
                                       caFile.string(), (dest / "stream.audio").string()};
     };
   };
+  // The whole recorder, split into songs: the server's close after the
+  // last block ends the recording with a stop reason (exit status 1).
+  auto recorder = [&](int port, const fs::path& dest) {
+    return std::vector<std::string>{cli.string(), "record", "https://127.0.0.1:" + std::to_string(port) + "/",
+                                    "--split", "--ca-file", caFile.string(), "--dest", dest.string()};
+  };
+  auto checkRecording = [&](const fs::path& dest, const bench::ChildResult& result) -> std::string {
+    if (result.exitStatus != 1) return "exit status " + std::to_string(result.exitStatus);
+    return bench::CheckRecording(dest, audioBytes);
+  };
   const std::vector<Contender> contenders = {
       {"curl, TLS", true, curl(true), checkRaw},
       {"TcpClient reader, TLS", true, reader(true), checkReader},
+      {"airwavebottler-cli, TLS", true, recorder, checkRecording},
       {"curl, plain TCP", false, curl(false), checkRaw},
       {"TcpClient reader, plain TCP", false, reader(false), checkReader},
   };
@@ -295,7 +260,9 @@ int main(int argc, char** argv) {
               << Median(f.cpuPerGiB, 3) << " CPU s/GiB, " << Median(f.rssMiB, 1) << " MiB peak RSS\n";
   }
   auto speed = [&](const char* name) { return std::stod(Median(figures[name].mibPerSecond, 3)); };
-  std::printf("  throughput of the TLS reader / curl over TLS: %.2f (goal >= 0.80)\n",
+  std::printf("  throughput of airwavebottler-cli over TLS / curl over TLS: %.2f (goal >= 0.80)\n",
+              speed("airwavebottler-cli, TLS") / speed("curl, TLS"));
+  std::printf("  throughput of the TLS reader / curl over TLS: %.2f\n",
               speed("TcpClient reader, TLS") / speed("curl, TLS"));
   std::printf("  throughput of the TLS reader / the plain TCP reader: %.2f\n",
               speed("TcpClient reader, TLS") / speed("TcpClient reader, plain TCP"));

@@ -9,7 +9,8 @@ const char* CliUsage() {
 Records internet radio streams (ICY/SHOUTcast/Icecast) to disk.
 
 Commands:
-  record ADDRESS   Record the stream at ADDRESS (host[:port][/path], or the
+  record ADDRESS   Record the stream at ADDRESS (host[:port][/path], with
+                   https:// in front for a station served over TLS, or the
                    address of a .pls, .m3u or .xspf playlist, which is resolved
                    first; the last stream address found is recorded).
   demo             Start the built-in demo station on 127.0.0.1 and record it
@@ -37,6 +38,15 @@ file is never written):
   --folder-icon          Give a new recording folder the program's icon and an
                          info tip (Desktop.ini, and .directory for KDE).
   --winamp               Identify to the server as Winamp.
+  --reconnect            When the network ends the recording (a reset, a
+                         close by the server, a time-out), record again from
+                         the same station into the same files, after 2, 4, 8
+                         ... up to 60 seconds, giving up after 10 tries in a
+                         row that bring no audio.
+  --ca-file FILE         Trust the CA certificates in FILE (PEM) for https
+                         stations and playlists, besides the system's; also
+                         taken from AIRWAVEBOTTLER_CA_FILE. Certificates are
+                         always verified.
   --for SECONDS          Stop after SECONDS (then as if stopped by the user).
   --home DIR             Program folder holding System/ (settings and languages);
                          also taken from AIRWAVEBOTTLER_HOME.
@@ -105,6 +115,10 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
       options.folderIcon = true;
     } else if (argument == "--winamp") {
       options.winamp = true;
+    } else if (argument == "--reconnect") {
+      options.reconnect = true;
+    } else if (argument == "--ca-file") {
+      options.caFile = ValueAfter(arguments, index);
     } else if (argument == "--for") {
       std::string value = ValueAfter(arguments, index);
       size_t used = 0;

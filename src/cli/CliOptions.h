@@ -20,6 +20,8 @@ struct CliOptions {
   std::optional<std::string> playlist;  // pls or m3u
   bool winamp = false;
   bool folderIcon = false;
+  bool reconnect = false;
+  std::optional<std::string> caFile;
   std::optional<double> forSeconds;
   bool help = false;
 };

@@ -70,6 +70,7 @@ void ApplyOptions(const CliOptions& options) {
   }
   if (options.winamp) Settings.WinampEmulation = true;
   if (options.folderIcon) Settings.UseFolderIcon = true;
+  if (options.reconnect) Settings.Reconnect = true;
   if (Trim(Settings.DestinationFolder.Get()).empty()) Settings.DestinationFolder = CurrentFolder();
 }
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -25,6 +27,7 @@
 #include "discovery/PlaylistResolver.h"
 #include "engine/StreamClient.h"
 #include "engine/StreamThread.h"
+#include "net/TlsSession.h"
 #include "frontend/LoopFrontEnd.h"
 #include "text/TextUtil.h"
 
@@ -189,6 +192,16 @@ int Run(CliFrontEnd& cli, const CliOptions& options) {
   }
   if (options.command == "demo") ApplyDemoSettings(options);
   ApplyOptions(options);
+  if (options.caFile) {
+    // Checked here, so that a mistyped name is a usage error and not the
+    // stop reason of the first https connection.
+    std::ifstream caFile(*options.caFile);
+    if (!caFile || std::filesystem::is_directory(*options.caFile)) {
+      cli.output.ErrorLine("airwavebottler-cli: --ca-file: cannot read " + *options.caFile);
+      return 2;
+    }
+    SetExtraCaFile(*options.caFile);
+  }
 
   if (options.command == "settings") {
     for (const std::string& line : Explode("\n", EffectiveSettingsText()))

@@ -302,9 +302,17 @@ QWidget* TSettingsFRM::BuildMainPage() {
 
   UseWinampEmulation = CheckBox("UseWinampEmulation", "Use Winamp Emulation", g);
   UseWinampEmulation->setToolTip("The servers can see the Airwavebottler like a Winamp");
+  // Not among the original options: recording again after the network
+  // ended a recording, off unless chosen.
+  ReconnectCB = CheckBox("ReconnectCB", "Reconnect after a dropped connection", g);
+  ReconnectCB->setToolTip("When the connection drops, record again from the same station into the same files");
+  auto* checks = new QVBoxLayout;
+  checks->addWidget(UseWinampEmulation);
+  checks->addWidget(ReconnectCB);
+  checks->addStretch(1);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(SystemTrayGB, 1);
-  bottom->addWidget(UseWinampEmulation, 1);
+  bottom->addLayout(checks, 1);
 
   auto* layout = new QVBoxLayout(MainSettingsGB);
   layout->setSpacing(6);
@@ -444,6 +452,7 @@ void TSettingsFRM::SetTabOrder() {
                       ScrollerWaitTimeSpin,
                       TrayIconBar,
                       UseWinampEmulation,
+                      ReconnectCB,
                       CreateSonglistCB,
                       HTMLFormatRB,
                       TextFormatRB,
@@ -511,6 +520,7 @@ void TSettingsFRM::FormCreate() {
 
   CreateCueCB->setChecked(Settings.CreateCUE);
   UseWinampEmulation->setChecked(Settings.WinampEmulation);
+  ReconnectCB->setChecked(Settings.Reconnect);
   SpinEdit1->setValue(Settings.MaxRecents);
   ScrollerSpeedSpin->setValue(Settings.TextSpeed);
   ScrollerWaitTimeSpin->setValue(Settings.ScrollerWait / 1000);
@@ -613,6 +623,7 @@ void TSettingsFRM::SaveBtnClick() {
   for (NumberBox* box : findChildren<NumberBox*>()) box->PullIn();
   Settings.CreateCUE = CreateCueCB->isChecked();
   Settings.WinampEmulation = UseWinampEmulation->isChecked();
+  Settings.Reconnect = ReconnectCB->isChecked();
   Settings.MaxRecents = SpinEdit1->value();
   Settings.TextSpeed = ScrollerSpeedSpin->value();
   Settings.ScrollerWait = ScrollerWaitTimeSpin->value() * 1000;

@@ -65,6 +65,7 @@ class TSettingsFRM : public QDialog {
   QSlider* TrayIconBar;
   QLabel* TrayIconPreview;
   QCheckBox* UseWinampEmulation;
+  QCheckBox* ReconnectCB;
   // Page 2: song list and playlist.
   QGroupBox* SonglistCB;
   QCheckBox* CreateSonglistCB;

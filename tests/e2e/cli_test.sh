@@ -21,7 +21,7 @@ expect_status() {  # expected, description, command...
 # --- usage ---------------------------------------------------------------------
 expect_status 0 "--help" "$cli" --help
 for option in --dest --split --new-folder --folder-from-stream --delete-incomplete --tags --cue --songlist \
-  --playlist --winamp --folder-icon --for --home; do
+  --playlist --winamp --reconnect --ca-file --folder-icon --for --home; do
   grep -q -- "$option" "$work/out" || fail "--help does not document $option"
 done
 grep -q -- "demo --cue records one file with a CUE sheet" "$work/out" || fail "--help does not say what demo --cue does"
@@ -32,6 +32,8 @@ expect_status 2 "bad --songlist" "$cli" record x --songlist xml
 expect_status 2 "bad --for" "$cli" record x --for soon
 expect_status 2 "missing save folder" "$cli" record 127.0.0.1:9/ --dest "$work/nowhere"
 grep -q "nowhere" "$work/err" || fail "the missing save folder is not named"
+expect_status 2 "unreadable --ca-file" "$cli" record https://127.0.0.1:9/ --ca-file "$work/no-such-ca.pem"
+grep -q "no-such-ca.pem" "$work/err" || fail "the unreadable CA file is not named"
 
 # --- the settings file is read, options override it, nothing is written --------
 home="$work/home"
@@ -66,6 +68,10 @@ settings_are() {  # description, expected lines, options...
 settings_are "split, new folder and CUE sheet in the file" "CreateCUE = true NewFolder = true SplitFiles = false "
 settings_are "--split over a CUE sheet from the file" "CreateCUE = false NewFolder = true SplitFiles = true " --split
 settings_are "--cue wins over --split" "CreateCUE = true NewFolder = true SplitFiles = false " --split --cue
+expect_status 0 "--reconnect" "$cli" settings --home "$cue_home" --reconnect
+grep -qx "Reconnect = true" "$work/out" || fail "--reconnect did not turn Reconnect on: $(grep Reconnect "$work/out")"
+expect_status 0 "Reconnect is off by default" "$cli" settings --home "$cue_home"
+grep -qx "Reconnect = false" "$work/out" || fail "Reconnect is not off by default: $(grep Reconnect "$work/out")"
 expect_status 0 "languages" "$cli" languages
 # In the order of the folder listing, which the file system decides.
 [ "$(sort "$work/out")" = "$(printf 'Deutsch\nEnglish')" ] || fail "languages: $(cat "$work/out")"

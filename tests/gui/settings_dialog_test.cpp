@@ -407,6 +407,8 @@ void SettingsDialogTest::SaveTakesTheValuesOverWritesAndApplies() {
   Control<QSpinBox>(dialog, "BrowserRefreshSpin")->setValue(3);
   Control<QSpinBox>(dialog, "SpinEdit1")->setValue(5);
   Control<QSlider>(dialog, "TrayIconBar")->setValue(2);
+  QVERIFY(!Control<QCheckBox>(dialog, "ReconnectCB")->isChecked());
+  Click(dialog, "ReconnectCB");
   ShowPage(dialog, 3);
   Click(dialog, "UseScedulderCB");
   Control<QSpinBox>(dialog, "SpinEdit10")->setValue(30);
@@ -418,9 +420,10 @@ void SettingsDialogTest::SaveTakesTheValuesOverWritesAndApplies() {
   QCOMPARE(int(::Settings.BrowserRefresh), 180000);
   QCOMPARE(int(::Settings.LengthSecond), 30);
   QCOMPARE(int(::Settings.TrayIconIndex), 2);
+  QVERIFY(bool(::Settings.Reconnect));
   const std::string file = ReadTestFile(home / "System/settings.ini");
   for (const char* entry : {"Text Speed=120", "Scroller Wait=4", "Browser Refresh=3", "Max Recents=5", "Tray Icon Index=2",
-                            "Use Schedulder=1", "Address List=one:80|two:80|three:80|four:80|five:80|"}) {
+                            "Use Schedulder=1", "Reconnect=1", "Address List=one:80|two:80|three:80|four:80|five:80|"}) {
     const std::string text = entry;
     QCOMPARE(Entry(file, text.substr(0, text.find('='))), text);
   }
@@ -627,7 +630,7 @@ void SettingsDialogTest::Keyboard() {
     }
     Control<QWidget>(dialog, "TreeView1")->setFocus();
     QStringList order;
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < 12; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QWidget* focus = QApplication::focusWidget();
       while (focus && (focus->objectName().isEmpty() || focus->objectName().startsWith("qt_")))
@@ -636,7 +639,7 @@ void SettingsDialogTest::Keyboard() {
     }
     QCOMPARE(order, QStringList({"Edit1", "BrowseBtn", "LanguageCB", "SpinEdit1", "BrowserRefreshSpin",
                                  "ScrollerSpeedSpin", "ScrollerWaitTimeSpin", "TrayIconBar", "UseWinampEmulation",
-                                 "SaveBtn", "TreeView1"}));
+                                 "ReconnectCB", "SaveBtn", "TreeView1"}));
     // Escape closes without saving.
     Control<QSpinBox>(dialog, "ScrollerSpeedSpin")->setValue(300);
     QTest::keyClick(&dialog, Qt::Key_Escape);

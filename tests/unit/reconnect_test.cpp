@@ -188,6 +188,31 @@ TEST_F(ReconnectTest, ADropResumesTheSameRecordingInItsFiles) {
   }
 }
 
+// Without the option a drop ends the recording as it always has: one
+// connection, the drop's reason, no pause, and the files as the drop left them.
+TEST_F(ReconnectTest, OffADropEndsTheRecording) {
+  Settings.Reconnect = false;
+  Settings.SplitFiles = true;
+  const std::pair<const char*, bool> cases[] = {{"closed by the server", false}, {"reset", true}};
+  for (const auto& [name, reset] : cases) {
+    SCOPED_TRACE(name);
+    for (const std::string& file : ListFolder(dest.Path())) std::filesystem::remove(dest / file);
+    frontEnd.console.clear();
+    IcyServerOptions options = Station(8);
+    options.closeAfterStreamBytes = BodyBytesBefore(3) + kMetaint / 2;
+    options.reset = reset;
+    IcyServer server(options);
+    ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+    EXPECT_EQ(server.ConnectionCount(), 1);
+    EXPECT_EQ(ReconnectTexts(), 0);
+    EXPECT_FALSE(StreamClient.StopReason.Get().empty());
+    EXPECT_EQ(frontEnd.console.back(), StreamClient.StopReason.Get());
+    EXPECT_TRUE(SameBytes(ReadTestFile(dest / StreamClient.FirstFileName.Get()), Audio(0, 2)));
+    // The song the drop broke off keeps the whole blocks that came.
+    EXPECT_TRUE(SameBytes(ReadTestFile(dest / kSongA), Audio(2, 1)));
+  }
+}
+
 // Every connection brings two blocks and ends: twelve in a row, more than
 // the tries allow, since each one that brings audio starts the count again.
 // Then the answers fail, the last one differently from the others.

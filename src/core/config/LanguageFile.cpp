@@ -91,6 +91,7 @@ constexpr std::array kSettingsKeys{
     DialogCaption("SecondsLbl"),
     DialogCaption("SystemTrayGB"),
     DialogCaption("UseWinampEmulation"),
+    DialogCaption("ReconnectCB"),
     DialogCaption("SonglistCB"),
     DialogCaption("CreateSonglistCB"),
     DialogCaption("HTMLFormatRB"),
