@@ -9,25 +9,12 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "net/NetErrors.h"
 #include "sys/Guarded.h"
-
-class TcpError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// The server was reached but the TLS connection could not be set up: its
-// certificate failed the check, the handshake failed or stalled, or the
-// trust store cannot be loaded. The text names why.
-class TlsError : public TcpError {
- public:
-  using TcpError::TcpError;
-};
 
 struct TcpTimeouts {
   int connectMs = 2500;

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "net/TcpClient.h"
+#include "net/NetErrors.h"
 
 // The BIO below the session talks to the socket itself: send with
 // MSG_NOSIGNAL (a server gone away must not raise SIGPIPE, as OpenSSL's own
