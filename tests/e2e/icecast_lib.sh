@@ -3,7 +3,10 @@
 # the end-to-end test and the real-time benchmark. Source it, then:
 #
 #   icecast_require            exits 77 when icecast2, ffmpeg, ffprobe or curl is missing
-#   icecast_start              starts the server; sets ICECAST_PORT, ICECAST_DIR
+#   icecast_require_ssl        exits 77 when icecast2 is built without OpenSSL
+#   icecast_start              starts the server; sets ICECAST_PORT, ICECAST_DIR;
+#                              with ICECAST_SSL_PEM naming a PEM file (certificate
+#                              and key) also a TLS listen socket on ICECAST_SSL_PORT
 #   icecast_start_source MOUNT starts ffmpeg sending a 128 kbit/s MP3 tone to MOUNT
 #   icecast_set_title MOUNT T  sets the current title through the admin interface
 #   icecast_stop               stops everything started here (also run on exit)
@@ -13,6 +16,7 @@
 ICECAST_PIDS=()
 ICECAST_DIR=""
 ICECAST_PORT=""
+ICECAST_SSL_PORT=""
 
 icecast_log() { echo "[icecast_lib] $*" >&2; }
 
@@ -27,6 +31,13 @@ icecast_require() {
   # Icecast refuses to run as root; it then has to change to its own user.
   if [ "$(id -u)" = 0 ] && ! id icecast2 >/dev/null 2>&1; then
     echo "SKIP: running as root and there is no icecast2 user to change to" >&2
+    exit 77
+  fi
+}
+
+icecast_require_ssl() {
+  if ! ldd "$(command -v icecast2)" 2>/dev/null | grep -q 'libssl'; then
+    echo "SKIP: this icecast2 is built without OpenSSL (no libssl in ldd), so it has no TLS listen socket" >&2
     exit 77
   fi
 }
@@ -59,7 +70,11 @@ icecast_wait_for() {
 }
 
 icecast_write_config() {
-  local owner=""
+  local owner="" ssl_socket="" ssl_path=""
+  if [ -n "$ICECAST_SSL_PORT" ]; then
+    ssl_socket="<listen-socket><port>$ICECAST_SSL_PORT</port><bind-address>127.0.0.1</bind-address><ssl>1</ssl></listen-socket>"
+    ssl_path="<ssl-certificate>$ICECAST_DIR/ssl.pem</ssl-certificate>"
+  fi
   if [ "$(id -u)" = 0 ]; then
     owner="<changeowner><user>icecast2</user><group>$(id -gn icecast2)</group></changeowner>"
   fi
@@ -88,12 +103,14 @@ icecast_write_config() {
     <port>$ICECAST_PORT</port>
     <bind-address>127.0.0.1</bind-address>
   </listen-socket>
+  $ssl_socket
   <fileserve>1</fileserve>
   <paths>
     <basedir>$ICECAST_DIR</basedir>
     <logdir>$ICECAST_DIR/log</logdir>
     <webroot>/usr/share/icecast2/web</webroot>
     <adminroot>/usr/share/icecast2/admin</adminroot>
+    $ssl_path
   </paths>
   <logging>
     <accesslog>access.log</accesslog>
@@ -114,17 +131,28 @@ icecast_start() {
   chmod 755 "$ICECAST_DIR"
   mkdir -p "$ICECAST_DIR/log"
   if [ "$(id -u)" = 0 ]; then chown icecast2 "$ICECAST_DIR/log"; fi
+  if [ -n "${ICECAST_SSL_PEM:-}" ]; then
+    # The key is in the same file: readable by the server's user only.
+    install -m 600 "$ICECAST_SSL_PEM" "$ICECAST_DIR/ssl.pem" || return 1
+    if [ "$(id -u)" = 0 ]; then chown icecast2 "$ICECAST_DIR/ssl.pem"; fi
+  fi
   ICECAST_SOURCE_PASSWORD=$(icecast_password)
   ICECAST_ADMIN_PASSWORD=$(icecast_password)
   local attempt pid
+  ICECAST_SSL_PORT=""
   for attempt in 1 2 3 4 5; do
     ICECAST_PORT=$(icecast_free_port) || return 1
+    if [ -n "${ICECAST_SSL_PEM:-}" ]; then
+      ICECAST_SSL_PORT=$(icecast_free_port) || return 1
+      [ "$ICECAST_SSL_PORT" != "$ICECAST_PORT" ] || continue
+    fi
     icecast_write_config
     icecast2 -c "$ICECAST_DIR/icecast.xml" >"$ICECAST_DIR/icecast.out" 2>&1 &
     pid=$!
     ICECAST_PIDS+=("$pid")
-    if icecast_wait_for 100 curl -sf -o /dev/null "http://127.0.0.1:$ICECAST_PORT/status-json.xsl"; then
-      icecast_log "icecast2 (pid $pid) listens on 127.0.0.1:$ICECAST_PORT (attempt $attempt)"
+    if icecast_wait_for 100 curl -sf -o /dev/null "http://127.0.0.1:$ICECAST_PORT/status-json.xsl" &&
+      icecast_ssl_up; then
+      icecast_log "icecast2 (pid $pid) listens on 127.0.0.1:$ICECAST_PORT${ICECAST_SSL_PORT:+ and with TLS on $ICECAST_SSL_PORT} (attempt $attempt)"
       return 0
     fi
     kill "$pid" 2>/dev/null
@@ -133,6 +161,13 @@ icecast_start() {
     cat "$ICECAST_DIR/icecast.out" "$ICECAST_DIR/log/error.log" >&2 2>/dev/null
   done
   return 1
+}
+
+# Whether the TLS socket answers (only that: its certificate is the
+# caller's to check); true when there is none.
+icecast_ssl_up() {
+  [ -z "$ICECAST_SSL_PORT" ] && return 0
+  icecast_wait_for 50 curl -sfk -o /dev/null "https://127.0.0.1:$ICECAST_SSL_PORT/status-json.xsl"
 }
 
 icecast_mount_up() {
