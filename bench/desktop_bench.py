@@ -4,6 +4,9 @@ host), against a bare Qt Widgets program (bench/gui/bare_qt.cpp) measured in
 the same run.
 
   python3 bench/desktop_bench.py BIN_DIR [--starts 10] [--record-seconds 60] [--directory-runs 5]
+                                  [--only start,idle,recording,directory]
+
+--only measures just the named figures (all four unless given).
 
 Start: the time from starting a program until its window has been drawn, as
 the program itself reports it (AWB_REPORT_SHOWN, src/gui/ShownReport.h);
@@ -403,7 +406,13 @@ def main():
     parser.add_argument("--idle-runs", type=int, default=3)
     parser.add_argument("--record-seconds", type=int, default=60)
     parser.add_argument("--directory-runs", type=int, default=5)
+    parser.add_argument("--only", default="start,idle,recording,directory",
+                        help="comma-separated figures to measure: start, idle, recording, directory")
     options = parser.parse_args()
+    parts = set(options.only.split(","))
+    unknown = parts - {"start", "idle", "recording", "directory"}
+    if unknown:
+        parser.error("unknown figure(s) for --only: " + ", ".join(sorted(unknown)))
     bin_dir = os.path.abspath(options.bin_dir)
     for tool in ("Xvfb", "trayer", "xdotool", "import", "compare", "ffmpeg"):
         if shutil.which(tool) is None:
@@ -419,49 +428,54 @@ def main():
         program = [os.path.join(bin_dir, "airwavebottler"), "--home", home]
         bare = [os.path.join(bin_dir, "bare_qt")]
 
-        starts = bench_start(program, bare, work, options.starts)
-        ratio = median(starts["program"]) / median(starts["bare"])
-        print("start until the window is drawn (median of %d, taking turns)" % options.starts)
-        print("  bare Qt program      %7.1f ms   (min %.1f, max %.1f)" % (
-            median(starts["bare"]), min(starts["bare"]), max(starts["bare"])))
-        print("  airwavebottler       %7.1f ms   (min %.1f, max %.1f)" % (
-            median(starts["program"]), min(starts["program"]), max(starts["program"])))
-        print("  ratio                %7.2f      goal: at most 1.5   %s" % (ratio, verdict(ratio <= 1.5)))
+        if "start" in parts:
+            starts = bench_start(program, bare, work, options.starts)
+            ratio = median(starts["program"]) / median(starts["bare"])
+            print("start until the window is drawn (median of %d, taking turns)" % options.starts)
+            print("  bare Qt program      %7.1f ms   (min %.1f, max %.1f)" % (
+                median(starts["bare"]), min(starts["bare"]), max(starts["bare"])))
+            print("  airwavebottler       %7.1f ms   (min %.1f, max %.1f)" % (
+                median(starts["program"]), min(starts["program"]), max(starts["program"])))
+            print("  ratio                %7.2f      goal: at most 1.5   %s" % (ratio, verdict(ratio <= 1.5)))
 
-        rss, webengine, idle_quits = bench_idle(program, bare, work, options.idle_runs)
-        program_rss, bare_rss = median(rss["program"]), median(rss["bare"])
-        print("idle RSS after 5 s (median of %d)" % options.idle_runs)
-        print("  bare Qt program      %7.1f MiB" % bare_rss)
-        print("  airwavebottler       %7.1f MiB  goal: at most 60   %s" % (program_rss, verdict(program_rss <= 60)))
-        print("  ratio                %7.2f      goal: at most 1.6   %s" % (
-            program_rss / bare_rss, verdict(program_rss / bare_rss <= 1.6)))
-        print("  Qt WebEngine mapped  %s          goal: no            %s" % (
-            "yes" if webengine else "no ", verdict(not webengine)))
+        if "idle" in parts:
+            rss, webengine, idle_quits = bench_idle(program, bare, work, options.idle_runs)
+            program_rss, bare_rss = median(rss["program"]), median(rss["bare"])
+            print("idle RSS after 5 s (median of %d)" % options.idle_runs)
+            print("  bare Qt program      %7.1f MiB" % bare_rss)
+            print("  airwavebottler       %7.1f MiB  goal: at most 60   %s" % (program_rss, verdict(program_rss <= 60)))
+            print("  ratio                %7.2f      goal: at most 1.6   %s" % (
+                program_rss / bare_rss, verdict(program_rss / bare_rss <= 1.6)))
+            print("  Qt WebEngine mapped  %s          goal: no            %s" % (
+                "yes" if webengine else "no ", verdict(not webengine)))
 
-        recording = bench_recording(bin_dir, work, options.record_seconds)
-        print("recording 128 kbit/s for %.0f s (%.0f bytes/s reached the disk), long title at text speed 50 ms%s" % (
-            recording["seconds"], recording["rate"], "" if recording["scrolled"] else " (IT DID NOT SCROLL)"))
-        print("  airwavebottler       %7.3f CPU s per minute  goal: under 0.3   %s" % (
-            recording["program"], verdict(recording["program"] < 0.3 and recording["scrolled"])))
-        print("  airwavebottler-cli   %7.3f CPU s per minute  (the same stream, at the same time)" % recording["cli"])
+        if "recording" in parts:
+            recording = bench_recording(bin_dir, work, options.record_seconds)
+            print("recording 128 kbit/s for %.0f s (%.0f bytes/s reached the disk), long title at text speed 50 ms%s" % (
+                recording["seconds"], recording["rate"], "" if recording["scrolled"] else " (IT DID NOT SCROLL)"))
+            print("  airwavebottler       %7.3f CPU s per minute  goal: under 0.3   %s" % (
+                recording["program"], verdict(recording["program"] < 0.3 and recording["scrolled"])))
+            print("  airwavebottler-cli   %7.3f CPU s per minute  (the same stream, at the same time)" % recording["cli"])
 
-        directory = bench_directory(bin_dir, work, options.directory_runs)
-        print("directory window (%d runs: median, max)" % options.directory_runs)
-        print("  first opening until the welcome page has loaded  %7.0f ms, %7.0f ms" % (
-            median(directory["first"]), max(directory["first"])))
-        print("  first opening until the window is drawn          %7.0f ms, %7.0f ms" % (
-            median(directory["first_drawn"]), max(directory["first_drawn"])))
-        print("  second opening until the window is drawn         %7.0f ms, %7.0f ms" % (
-            median(directory["second"]), max(directory["second"])))
-        print("  RSS before the first opening / after it          %7.1f MiB, %7.1f MiB" % (
-            median(directory["rss_before"]), median(directory["rss_after"])))
-        print("  Qt WebEngine mapped before / after               %s, %s" % (
-            "yes" if directory["mapped_before"] else "no", "yes" if directory["mapped_after"] else "no"))
-        quit_max = max(directory["quit"])
-        print("  Exit with the window open until the program ends %7.2f s, %7.2f s   goal: within 2 s   %s" % (
-            median(directory["quit"]), quit_max, verdict(quit_max <= 2)))
-        print("  Exit, directory never opened (reference)         %7.2f s, %7.2f s" % (
-            median(idle_quits), max(idle_quits)))
+        if "directory" in parts:
+            directory = bench_directory(bin_dir, work, options.directory_runs)
+            print("directory window (%d runs: median, max)" % options.directory_runs)
+            print("  first opening until the welcome page has loaded  %7.0f ms, %7.0f ms" % (
+                median(directory["first"]), max(directory["first"])))
+            print("  first opening until the window is drawn          %7.0f ms, %7.0f ms" % (
+                median(directory["first_drawn"]), max(directory["first_drawn"])))
+            print("  second opening until the window is drawn         %7.0f ms, %7.0f ms" % (
+                median(directory["second"]), max(directory["second"])))
+            print("  RSS before the first opening / after it          %7.1f MiB, %7.1f MiB" % (
+                median(directory["rss_before"]), median(directory["rss_after"])))
+            print("  Qt WebEngine mapped before / after               %s, %s" % (
+                "yes" if directory["mapped_before"] else "no", "yes" if directory["mapped_after"] else "no"))
+            quit_max = max(directory["quit"])
+            print("  Exit with the window open until the program ends %7.2f s, %7.2f s   goal: within 2 s   %s" % (
+                median(directory["quit"]), quit_max, verdict(quit_max <= 2)))
+            if "idle" in parts:  # the idle runs end their programs the same way
+                print("  Exit, directory never opened (reference)         %7.2f s, %7.2f s" % (
+                    median(idle_quits), max(idle_quits)))
     finally:
         session.close()
         shutil.rmtree(work, ignore_errors=True)

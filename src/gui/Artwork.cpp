@@ -4,6 +4,7 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <memory>
 
 // The artwork is built into the program's library; a library's resources are
 // registered by hand.
@@ -20,25 +21,63 @@ QByteArray ArtworkSvg(const char* name) {
 }
 
 // An icon drawn from SVG text at whatever size is asked, so it stays sharp on
-// high-DPI screens.
+// high-DPI screens. Each size is drawn once: the windows' skins paint the
+// program icon at every repaint, and parsing the SVG each time would cost
+// more than the rest of the paint.
 class SvgIconEngine : public QIconEngine {
  public:
   explicit SvgIconEngine(QByteArray svg) : svg_(std::move(svg)) {}
-  void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
-    QSvgRenderer renderer(svg_);
-    renderer.render(painter, rect);
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    painter->drawPixmap(rect, Drawn(rect.size(), mode, state, ratio));
   }
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paint(&painter, QRect(QPoint(0, 0), size), mode, state);
-    return pixmap;
+    return Drawn(size, mode, state, 1.0);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    return Drawn(size, mode, state, scale);
   }
   QIconEngine* clone() const override { return new SvgIconEngine(svg_); }
 
  private:
+  struct Key {
+    QSize size;
+    QIcon::Mode mode;
+    QIcon::State state;
+    qreal ratio;
+    bool operator==(const Key&) const = default;
+  };
+  struct Entry {
+    Key key;
+    QPixmap pixmap;
+  };
+  // Few sizes are ever asked for (the title strip's, the task bar's, the
+  // tray's); past kMostSizes the oldest is dropped.
+  static constexpr qsizetype kMostSizes = 8;
+
+  // The artwork at `size` device-independent pixels, drawn for `ratio`
+  // device pixels to each. Every mode and state show the same drawing.
+  QPixmap Drawn(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal ratio) {
+    const Key key{size, mode, state, ratio};
+    for (const Entry& entry : drawn_)
+      if (entry.key == key) return entry.pixmap;
+    QPixmap pixmap(size.isEmpty() ? QSize() : (QSizeF(size) * ratio).toSize());
+    if (!pixmap.isNull()) {
+      pixmap.fill(Qt::transparent);
+      if (!renderer_) renderer_ = std::make_unique<QSvgRenderer>(svg_);
+      QPainter painter(&pixmap);
+      renderer_->render(&painter, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
+      painter.end();
+      pixmap.setDevicePixelRatio(ratio);
+    }
+    if (drawn_.size() >= kMostSizes) drawn_.removeFirst();
+    drawn_.append({key, pixmap});
+    return pixmap;
+  }
+
   QByteArray svg_;
+  std::unique_ptr<QSvgRenderer> renderer_;
+  QList<Entry> drawn_;
 };
 
 // The tray's bottle with its glass, outline and waves in the given colours.

@@ -9,6 +9,7 @@
 
 #include "AboutForm.h"
 #include "Artwork.h"
+#include "ConsoleLabel.h"
 #include "Desktop.h"
 #include "Look.h"
 #include "Program.h"
@@ -125,11 +126,13 @@ void TMainFRM::BuildControls() {
   SettingsBtn->setText("Settings");
   SettingsBtn->setGeometry(332, 80, 70, 22);
 
-  ConsoleMSGLabel = DisplayLabel("ConsoleMSGLabel", this, false);
+  ConsoleMSGLabel = new ConsoleLabel("ConsoleMSGLabel", this);
   ConsoleMSGLabel->setText("Setting up GUI...");
   ConsoleMSGLabel->setFont(look::DisplayFont(12));
   ConsoleMSGLabel->setAlignment(Qt::AlignCenter);
   ConsoleMSGLabel->setGeometry(14, 109, 384, 20);
+  // Of a fixed size, a new text does not ask the window to lay it out again.
+  ConsoleMSGLabel->setFixedSize(ConsoleMSGLabel->size());
   // Its name is the text shown; the description tells what the line is.
   ConsoleMSGLabel->setAccessibleDescription("Console");
 
