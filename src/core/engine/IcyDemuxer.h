@@ -17,6 +17,9 @@ class IcyDemuxer {
     Metadata,    // a whole metadata block is in `Bytes()` (L × 16 bytes, maybe none)
   };
 
+  // The longest metadata block: its length byte counts 16-byte units.
+  static constexpr size_t kMaxMetadataBytes = 255 * 16;
+
   // withMetadata: a metadata block follows every audio block.
   IcyDemuxer(uint32_t blockSize, bool withMetadata);
 

@@ -388,6 +388,8 @@ void Recording::Pump() {
   // The worker's copy of CurrentTitle: empty at the start of the pump; after
   // a reconnect the song being recorded, which goes on while the title stays.
   std::string currentTitle = StreamClient.CurrentTitle;
+  std::string lastMetadata;  // the bytes of the last metadata that were not empty
+  lastMetadata.reserve(IcyDemuxer::kMaxMetadataBytes);
   bool firstBlockComplete = false;
   int spinner = 0;
 
@@ -458,7 +460,11 @@ void Recording::Pump() {
             std::string_view text = demuxer.Bytes();
             StreamClient.TotalRead.Add(static_cast<int64_t>(text.size()));
             StreamClient.MetaBytes.Add(static_cast<int32_t>(text.size() + 1));
-            if (!text.empty()) {
+            // The title is a function of the metadata's bytes alone: a block
+            // that repeats the last one's, as most stations send the title
+            // with every block, cannot change it.
+            if (!text.empty() && text != lastMetadata) {
+              lastMetadata.assign(text);
               std::string title = TitleFromMetadata(text);
               if (title != currentTitle) {
                 currentTitle = title;
