@@ -13,6 +13,7 @@
 #include "ShoutCastForm.h"
 #include "ShownReport.h"
 #include "SongListForm.h"
+#include "StopSignals.h"
 #include "actions/RecorderActions.h"
 #include "config/Version.h"
 #include "discovery/DirectoryServer.h"
@@ -67,6 +68,9 @@ int main(int argc, char** argv) {
     main.show();
     main.raise();
     main.activateWindow();
+    // The end of the session, or Ctrl-C in the terminal that started it,
+    // ends the program as its Exit does.
+    StopSignals stopSignals([&main] { main.Exit1Click(); });
     exitCode = application.exec();
     // Whichever way the loop ended, no worker outlives the windows.
     ShutdownEngine();

@@ -1,16 +1,19 @@
-// Quitting while a recording runs, by the tray menu's Exit or by the close
-// button: the program ends only after the recording has been finished, so
-// every file it leaves is whole.
+// Quitting while a recording runs, by the tray menu's Exit, by the close
+// button or by a signal (the session's end, Ctrl-C in a terminal): the
+// program ends only after the recording has been finished, so every file it
+// leaves is whole.
 
 #include <QComboBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <csignal>
 #include <filesystem>
 
 #include "GuiFixture.h"
 #include "IcyServer.h"
 #include "MainWindowHelpers.h"
 #include "Program.h"
+#include "StopSignals.h"
 #include "TempDir.h"
 #include "engine/StreamClient.h"
 #include "engine/StreamThread.h"
@@ -45,6 +48,9 @@ void QuitTest::QuittingDuringARecordingLeavesEveryFileWhole_data() {
   QTest::addColumn<QString>("how");
   QTest::newRow("tray menu Exit") << "Exit1";
   QTest::newRow("close button") << "CloseBtn";
+  QTest::newRow("SIGTERM") << "SIGTERM";
+  QTest::newRow("SIGINT") << "SIGINT";
+  QTest::newRow("SIGHUP") << "SIGHUP";
 }
 
 void QuitTest::QuittingDuringARecordingLeavesEveryFileWhole() {
@@ -62,10 +68,17 @@ void QuitTest::QuittingDuringARecordingLeavesEveryFileWhole() {
   QTest::mouseClick(Control<QPushButton>(main, "StartBtn"), Qt::LeftButton);
   QVERIFY(mainwindow::WaitForSongs(server, 3));
 
+  // As the program sets it up.
+  StopSignals stopSignals([&main] { main.Exit1Click(); });
   if (how == "Exit1") {
     Control<QAction>(main, "Exit1")->trigger();
     // Exit ends at once, with the recording finished.
     QVERIFY(ApplicationEnded());
+  } else if (how.startsWith("SIG")) {
+    const int signal = how == "SIGTERM" ? SIGTERM : how == "SIGINT" ? SIGINT : SIGHUP;
+    QCOMPARE(std::raise(signal), 0);
+    // The signal is taken on the main thread, as the next event.
+    QTRY_VERIFY_WITH_TIMEOUT(ApplicationEnded(), 10000);
   } else {
     QTest::mouseClick(Control<QPushButton>(main, "CloseBtn"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(ApplicationEnded(), 10000);
