@@ -208,10 +208,11 @@ record() {  # DEST ARGS
 }
 show_output() { sed 's/^/    | /' "$work/out"; }
 
-# Checks that FILE is MP3 at 44.1 kHz that decodes without an error.
+# Checks that FILE is MP3 at 44.1 kHz that decodes without an error (but the
+# one that joining a live stream may bring: see icecast_decode_errors).
 check_mp3() {  # WHAT FILE
   local errors probe
-  errors=$(ffmpeg -nostdin -v error -i "$2" -f null - 2>&1)
+  errors=$(icecast_decode_errors "$2")
   probe=$(ffprobe -v error -show_entries stream=codec_name,sample_rate -of default=noprint_wrappers=1 "$2")
   if [ -z "$errors" ] && grep -qx "codec_name=mp3" <<< "$probe" && grep -qx "sample_rate=44100" <<< "$probe"; then
     pass "$1: $(basename "$2") ($(stat -c %s "$2") bytes) is MP3 that decodes"

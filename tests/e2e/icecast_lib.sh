@@ -9,6 +9,7 @@
 #                              and key) also a TLS listen socket on ICECAST_SSL_PORT
 #   icecast_start_source MOUNT starts ffmpeg sending a 128 kbit/s MP3 tone to MOUNT
 #   icecast_set_title MOUNT T  sets the current title through the admin interface
+#   icecast_decode_errors FILE prints what the decoder finds wrong with a recording
 #   icecast_stop               stops everything started here (also run on exit)
 #
 # Passwords are made up per run. Everything listens on 127.0.0.1 only.
@@ -202,6 +203,21 @@ icecast_set_title() {
     --data-urlencode "mount=$mount" --data "mode=updinfo" --data "charset=UTF-8" \
     --data-urlencode "song=$title" \
     "http://127.0.0.1:$ICECAST_PORT/admin/metadata"
+}
+
+# A recording joins the live stream at some byte and ends at another: its
+# first and last MP3 frames may be cut off, and the first may lean on a bit
+# reservoir from before the join. The decoder reports such a boundary once
+# ("invalid new backstep", "Invalid data found when processing input",
+# "Header missing"), for this recorder as for any other. Up to two of these
+# lines are the boundaries'; any other error, or more of them, is printed.
+icecast_decode_errors() {
+  local errors boundary='invalid new backstep|Invalid data found when processing input|Header missing'
+  errors=$(ffmpeg -nostdin -v error -i "$1" -f null - 2>&1)
+  if [ "$(grep -cE "$boundary" <<< "$errors")" -le 2 ]; then
+    errors=$(grep -vE "$boundary" <<< "$errors")
+  fi
+  printf '%s' "$errors"
 }
 
 icecast_stop() {

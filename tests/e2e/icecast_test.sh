@@ -119,7 +119,7 @@ for name in "${EXPECTED_FILES[@]}"; do
   # Untagged song files hold whole metadata intervals of audio.
   [ $((size % BLOCK)) = 0 ] || fail "\"$name\": $size bytes is not a whole number of $BLOCK-byte blocks"
   [ "$size" -ge $((2 * BLOCK)) ] || fail "\"$name\": only $size bytes"
-  errors=$(ffmpeg -nostdin -v error -i "$file" -f null - 2>&1)
+  errors=$(icecast_decode_errors "$file")
   [ -z "$errors" ] || fail "\"$name\" does not decode cleanly: $errors"
   probe=$(ffprobe -v error -show_entries stream=codec_name,sample_rate,channels:format=duration \
     -of default=noprint_wrappers=1 "$file")

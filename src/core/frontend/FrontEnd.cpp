@@ -3,9 +3,10 @@
 #include <atomic>
 #include <cassert>
 #include <exception>
-#include <future>
+#include <condition_variable>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -46,18 +47,35 @@ void RunTaskReportingErrors(const std::function<void()>& task) noexcept {
   }
 }
 
+// The error is handed over, not shared: the waiting thread takes the only
+// reference to it, so that the exception object ends on the thread that
+// caught it last. (A copy kept by the main thread would be freed there,
+// through reference counts in the C++ runtime that no thread checker sees.)
 struct InvokeCall::State {
   std::function<void()> task;
-  std::promise<void> promise;
-  std::future<void> future = promise.get_future();
-  std::atomic<bool> fulfilled{false};
+  std::mutex mutex;
+  std::condition_variable done;
+  bool fulfilled = false;
+  std::exception_ptr error;
 
-  void Fulfil(std::exception_ptr error) {
-    if (fulfilled.exchange(true)) return;
-    if (error)
-      promise.set_exception(error);
-    else
-      promise.set_value();
+  void Fulfil(std::exception_ptr failure) {
+    {
+      std::lock_guard lock(mutex);
+      if (fulfilled) return;
+      fulfilled = true;
+      error = std::move(failure);
+    }
+    done.notify_all();
+  }
+
+  void Wait() {
+    std::exception_ptr failure;
+    {
+      std::unique_lock lock(mutex);
+      done.wait(lock, [this] { return fulfilled; });
+      failure = std::move(error);
+    }
+    if (failure) std::rethrow_exception(std::move(failure));
   }
 };
 
@@ -87,8 +105,8 @@ std::function<void()> InvokeCall::Task() const {
     } catch (...) {
       error = std::current_exception();
     }
-    call->state->Fulfil(error);
+    call->state->Fulfil(std::move(error));
   };
 }
 
-void InvokeCall::Wait() { state_->future.get(); }
+void InvokeCall::Wait() { state_->Wait(); }
