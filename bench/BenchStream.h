@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iostream>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "IcyServer.h"
 
 namespace bench {
@@ -120,5 +122,47 @@ inline std::string Median(std::vector<double> values, int precision) {
   std::snprintf(text, sizeof text, "%.*f", precision, m);
   return text;
 }
+
+// The contenders' figures over the runs, by name. Each run is printed as it
+// ends; the medians at the end.
+class Results {
+ public:
+  explicit Results(uint64_t audioBytes) : audioBytes_(audioBytes) {}
+
+  // Prints one run; when `error` is empty (its output checked out) keeps its figures.
+  void Add(int run, const std::string& name, const ChildResult& result, const std::string& error) {
+    const double mibPerSecond = audioBytes_ / kMiB / result.wallSeconds;
+    const double cpuPerGiB = result.cpuSeconds / (audioBytes_ / (kMiB * 1024));
+    const double rssMiB = result.peakRssKiB / 1024.0;
+    std::printf("run %d  %-40s %8.1f MiB/s  %6.2f s wall  %6.3f CPU s/GiB  %7.1f MiB peak RSS  %s\n", run,
+                name.c_str(), mibPerSecond, result.wallSeconds, cpuPerGiB, rssMiB,
+                error.empty() ? "checked" : error.c_str());
+    std::fflush(stdout);
+    if (!error.empty()) return;
+    Figures& figures = byName_[name];
+    figures.mibPerSecond.push_back(mibPerSecond);
+    figures.cpuPerGiB.push_back(cpuPerGiB);
+    figures.rssMiB.push_back(rssMiB);
+  }
+
+  void PrintMedians(const std::vector<std::string>& names, int runs) {
+    std::cout << "\nmedian of " << runs << " runs:\n";
+    for (const std::string& name : names) {
+      const Figures& figures = byName_[name];
+      std::cout << "  " << name << ": " << Median(figures.mibPerSecond, 1) << " MiB/s, "
+                << Median(figures.cpuPerGiB, 3) << " CPU s/GiB, " << Median(figures.rssMiB, 1) << " MiB peak RSS\n";
+    }
+  }
+
+  double Speed(const std::string& name) { return std::stod(Median(byName_[name].mibPerSecond, 3)); }
+  double CpuPerGiB(const std::string& name) { return std::stod(Median(byName_[name].cpuPerGiB, 4)); }
+
+ private:
+  struct Figures {
+    std::vector<double> mibPerSecond, cpuPerGiB, rssMiB;
+  };
+  uint64_t audioBytes_;
+  std::map<std::string, Figures> byName_;
+};
 
 }  // namespace bench

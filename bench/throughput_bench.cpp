@@ -23,7 +23,6 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,7 +38,6 @@ namespace {
 using bench::CheckRecording;
 using bench::kMetaint;
 using bench::kMiB;
-using bench::Median;
 
 // The raw reader: sends the request, then copies every byte it gets to the
 // file, in writes of up to `writeSize` bytes, until the server closes.
@@ -209,10 +207,7 @@ int main(int argc, char** argv) {
   std::cout << "stream: " << audioBytes << " audio bytes (" << audioBytes / kMiB << " MiB), " << streamBytes
             << " bytes on the wire; " << runs << " runs; files in " << work << "\n";
 
-  struct Figures {
-    std::vector<double> mibPerSecond, cpuPerGiB, rssMiB;
-  };
-  std::map<std::string, Figures> figures;
+  bench::Results results(audioBytes);
   bool ok = true;
   for (int run = 1; run <= runs && ok; ++run) {
     for (const Contender& contender : contenders) {
@@ -233,41 +228,28 @@ int main(int argc, char** argv) {
       }
       const bench::ChildResult result = child.Wait();
       const std::string error = contender.check(dest, result);
-      const double gib = audioBytes / (kMiB * 1024);
-      std::printf("run %d  %-27s %8.1f MiB/s  %6.2f s wall  %6.3f CPU s/GiB  %7.1f MiB peak RSS  %s\n", run,
-                  contender.name.c_str(), audioBytes / kMiB / result.wallSeconds, result.wallSeconds,
-                  result.cpuSeconds / gib, result.peakRssKiB / 1024.0, error.empty() ? "checked" : error.c_str());
-      std::fflush(stdout);
+      results.Add(run, contender.name, result, error);
       if (!error.empty()) {
         std::cout << bench::ReadFile(work / "output.txt").substr(0, 4000) << "\n";
         ok = false;
         break;
       }
-      Figures& f = figures[contender.name];
-      f.mibPerSecond.push_back(audioBytes / kMiB / result.wallSeconds);
-      f.cpuPerGiB.push_back(result.cpuSeconds / gib);
-      f.rssMiB.push_back(result.peakRssKiB / 1024.0);
     }
   }
   fs::remove_all(work);
   if (!ok) return 1;
 
-  std::cout << "\nmedian of " << runs << " runs:\n";
-  for (const Contender& contender : contenders) {
-    const Figures& f = figures[contender.name];
-    std::cout << "  " << contender.name << ": " << Median(f.mibPerSecond, 1) << " MiB/s, "
-              << Median(f.cpuPerGiB, 3) << " CPU s/GiB, " << Median(f.rssMiB, 1) << " MiB peak RSS\n";
-  }
-  const double cliSpeed = std::stod(Median(figures["airwavebottler-cli"].mibPerSecond, 3));
+  std::vector<std::string> names;
+  for (const Contender& contender : contenders) names.push_back(contender.name);
+  results.PrintMedians(names, runs);
+  const double cliSpeed = results.Speed("airwavebottler-cli");
   for (const char* raw : {"raw reader", "raw reader, 16000 B writes", "curl"}) {
-    const double rawSpeed = std::stod(Median(figures[raw].mibPerSecond, 3));
-    std::printf("  throughput of airwavebottler-cli / %s: %.2f (goal >= 0.80)\n", raw, cliSpeed / rawSpeed);
+    std::printf("  throughput of airwavebottler-cli / %s: %.2f (goal >= 0.80)\n", raw, cliSpeed / results.Speed(raw));
   }
-  auto speed = [&](const char* name) { return std::stod(Median(figures[name].mibPerSecond, 3)); };
-  auto cpu = [&](const char* name) { return std::stod(Median(figures[name].cpuPerGiB, 4)); };
   std::printf("  a stream that never drops, with --reconnect / without: throughput %.2f, CPU per GiB %.2f"
               " (goal: 1, within the noise)\n",
-              speed("airwavebottler-cli --reconnect, stopped") / speed("airwavebottler-cli, stopped"),
-              cpu("airwavebottler-cli --reconnect, stopped") / cpu("airwavebottler-cli, stopped"));
+              results.Speed("airwavebottler-cli --reconnect, stopped") / results.Speed("airwavebottler-cli, stopped"),
+              results.CpuPerGiB("airwavebottler-cli --reconnect, stopped") /
+                  results.CpuPerGiB("airwavebottler-cli, stopped"));
   return 0;
 }

@@ -28,7 +28,6 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,7 +46,6 @@ namespace {
 
 using bench::kMetaint;
 using bench::kMiB;
-using bench::Median;
 
 constexpr size_t kReadPiece = 256 * 1024;  // as the recording worker asks
 
@@ -214,10 +212,7 @@ int main(int argc, char** argv) {
 
   std::cout << "stream: " << audioBytes << " audio bytes (" << audioBytes / kMiB << " MiB), " << streamBytes
             << " bytes on the wire; " << runs << " runs; files in " << work << "\n";
-  struct Figures {
-    std::vector<double> mibPerSecond, cpuPerGiB, rssMiB;
-  };
-  std::map<std::string, Figures> figures;
+  bench::Results results(audioBytes);
   bool ok = true;
   for (int run = 1; run <= runs && ok; ++run) {
     for (const Contender& contender : contenders) {
@@ -234,32 +229,21 @@ int main(int argc, char** argv) {
       bench::ChildProcess child(contender.command(tls ? tls->Port() : icyPort, dest), work / "output.txt", true);
       const bench::ChildResult result = child.Wait();
       const std::string error = contender.check(dest, result);
-      const double gib = audioBytes / (kMiB * 1024);
-      std::printf("run %d  %-28s %8.1f MiB/s  %6.2f s wall  %6.3f CPU s/GiB  %7.1f MiB peak RSS  %s\n", run,
-                  contender.name.c_str(), audioBytes / kMiB / result.wallSeconds, result.wallSeconds,
-                  result.cpuSeconds / gib, result.peakRssKiB / 1024.0, error.empty() ? "checked" : error.c_str());
-      std::fflush(stdout);
+      results.Add(run, contender.name, result, error);
       if (!error.empty()) {
         std::cout << bench::ReadFile(work / "output.txt").substr(0, 4000) << "\n";
         ok = false;
         break;
       }
-      Figures& f = figures[contender.name];
-      f.mibPerSecond.push_back(audioBytes / kMiB / result.wallSeconds);
-      f.cpuPerGiB.push_back(result.cpuSeconds / gib);
-      f.rssMiB.push_back(result.peakRssKiB / 1024.0);
     }
   }
   fs::remove_all(work);
   if (!ok) return 1;
 
-  std::cout << "\nmedian of " << runs << " runs:\n";
-  for (const Contender& contender : contenders) {
-    const Figures& f = figures[contender.name];
-    std::cout << "  " << contender.name << ": " << Median(f.mibPerSecond, 1) << " MiB/s, "
-              << Median(f.cpuPerGiB, 3) << " CPU s/GiB, " << Median(f.rssMiB, 1) << " MiB peak RSS\n";
-  }
-  auto speed = [&](const char* name) { return std::stod(Median(figures[name].mibPerSecond, 3)); };
+  std::vector<std::string> names;
+  for (const Contender& contender : contenders) names.push_back(contender.name);
+  results.PrintMedians(names, runs);
+  auto speed = [&](const char* name) { return results.Speed(name); };
   std::printf("  throughput of airwavebottler-cli over TLS / curl over TLS: %.2f (goal >= 0.80)\n",
               speed("airwavebottler-cli, TLS") / speed("curl, TLS"));
   std::printf("  throughput of the TLS reader / curl over TLS: %.2f\n",
