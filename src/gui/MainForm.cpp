@@ -12,10 +12,8 @@
 #include "ConsoleLabel.h"
 #include "Desktop.h"
 #include "Look.h"
-#include "Program.h"
+#include "Application.h"
 #include "SettingsForm.h"
-#include "ShoutCastForm.h"
-#include "SongListForm.h"
 #include "StatisticsForm.h"
 #include "actions/RecorderActions.h"
 #include "config/AddressBook.h"
@@ -25,7 +23,6 @@
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
 #include "config/Version.h"
-#include "discovery/DirectoryNavigation.h"
 #include "display/Schedule.h"
 #include "display/StatusTexts.h"
 #include "engine/RecordingSnapshot.h"
@@ -57,7 +54,6 @@ constexpr size_t kTrayHintCharacters = 255;
 TMainFRM::TMainFRM(QtFrontEnd& frontEnd, const std::string& home)
     : SkinnedWindow("Airwavebottler"), TrayIconList(TrayIcons()), frontEnd_(frontEnd) {
   setObjectName("TMainFRM");
-  MainFRM = this;
   BuildControls();
   frontEnd_.SetRequests(this);
   FormCreate(home);
@@ -65,7 +61,6 @@ TMainFRM::TMainFRM(QtFrontEnd& frontEnd, const std::string& home)
 
 TMainFRM::~TMainFRM() {
   frontEnd_.SetRequests(nullptr);
-  if (MainFRM == this) MainFRM = nullptr;
 }
 
 void TMainFRM::BuildControls() {
@@ -75,8 +70,8 @@ void TMainFRM::BuildControls() {
   // Its own task-bar button, as a main window has.
   setAttribute(Qt::WA_QuitOnClose, false);
 
-  Label5 = new DragStrip("Label5", this);
-  Label5->setGeometry(0, 0, 352, look::kStripHeight);
+  TitleStrip = new DragStrip("Label5", this);
+  TitleStrip->setGeometry(0, 0, 352, look::kStripHeight);
   AboutBtn = new FlatButton("AboutBtn", FlatButton::Kind::About, this);
   AboutBtn->setGeometry(354, 2, 17, 16);
   MinimizeBtn = new FlatButton("MinimizeBtn", FlatButton::Kind::Minimize, this);
@@ -181,27 +176,25 @@ void TMainFRM::BuildControls() {
   SchedulderTimer->setInterval(500);
   connect(SchedulderTimer, &QTimer::timeout, this, &TMainFRM::SchedulderTimerTimer);
 
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName("PopupMenu1");
-  Hide1 = PopupMenu1->addAction("Hide", this, &TMainFRM::MinimizeBtnClick);
+  TrayMenu = new QMenu(this);
+  TrayMenu->setObjectName("PopupMenu1");
+  Hide1 = TrayMenu->addAction("Hide", this, &TMainFRM::MinimizeBtnClick);
   Hide1->setObjectName("Hide1");
-  Show1 = PopupMenu1->addAction("Show", this, &TMainFRM::Show1Click);
+  Show1 = TrayMenu->addAction("Show", this, &TMainFRM::Show1Click);
   Show1->setObjectName("Show1");
   Show1->setVisible(false);
-  N1 = PopupMenu1->addSeparator();
-  N1->setObjectName("N1");
-  Exit1 = PopupMenu1->addAction("Exit", this, &TMainFRM::Exit1Click);
+  TrayMenuSeparator = TrayMenu->addSeparator();
+  TrayMenuSeparator->setObjectName("N1");
+  Exit1 = TrayMenu->addAction("Exit", this, &TMainFRM::Exit1Click);
   Exit1->setObjectName("Exit1");
-  TrayIcon1 = new QSystemTrayIcon(this);
-  TrayIcon1->setObjectName("TrayIcon1");
-  TrayIcon1->setToolTip("Airwavebottler 0.7");
-  TrayIcon1->setContextMenu(PopupMenu1);
-  connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+  TrayIcon = new QSystemTrayIcon(this);
+  TrayIcon->setObjectName("TrayIcon1");
+  TrayIcon->setToolTip("Airwavebottler 0.7");
+  TrayIcon->setContextMenu(TrayMenu);
+  connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger) TrayIcon1Click();
     if (reason == QSystemTrayIcon::DoubleClick) TrayIcon1DblClick();
   });
-
-  WindowSnapper::Instance().Add(this);
 }
 
 void TMainFRM::paintEvent(QPaintEvent* event) {
@@ -212,8 +205,6 @@ void TMainFRM::paintEvent(QPaintEvent* event) {
 }
 
 void TMainFRM::FormCreate(const std::string& home) {
-  SongListShown = false;
-  BrowserShown = false;
   LanguageError = false;
   Settings.ScheduledRun = false;
   Settings.Language = "English";
@@ -247,14 +238,14 @@ void TMainFRM::FormCreate(const std::string& home) {
 
 void TMainFRM::ApplySettings() {
   const int index = std::clamp<int>(Settings.TrayIconIndex, 0, static_cast<int>(TrayIconList.size()) - 1);
-  TrayIcon1->setIcon(TrayIconList[index]);
-  TrayIcon1->show();
+  TrayIcon->setIcon(TrayIconList[index]);
+  TrayIcon->show();
   // A blank save folder means the program's folder.
   if (Trim(Settings.DestinationFolder.Get()).empty()) Settings.DestinationFolder = ProgramFolder.Get();
   FillAddressBox(AddressBoxItems());
   MoveTimer->setInterval(Settings.TextSpeed);
   ScrollWaitTimer->setInterval(Settings.ScrollerWait);
-  ApplyDirectoryAutoRefresh();
+  emit SettingsApplied();
   if (Settings.UseScheduler)
     SchedulderTimer->start();
   else
@@ -328,28 +319,11 @@ void TMainFRM::AboutBtnClick() {
 }
 
 void TMainFRM::RipListShow() {
-  if (!SongListFRM) return;
-  if (SongListShown) {
-    SongListFRM->hide();
-    SongListShown = false;
-    return;
-  }
   const QRect frame = frameGeometry();
-  SongListFRM->move(frame.left() + frame.width(), frame.top());
-  SongListFRM->show();
-  SongListShown = true;
+  emit RipListToggled(QPoint(frame.left() + frame.width(), frame.top()));
 }
 
-void TMainFRM::ShoutCastShow() {
-  if (!ShoutCastFRM) return;
-  if (BrowserShown) {
-    ShoutCastFRM->hide();
-    BrowserShown = false;
-    return;
-  }
-  ShoutCastFRM->show();
-  BrowserShown = true;
-}
+void TMainFRM::ShoutCastShow() { emit ShoutCastToggled(); }
 
 void TMainFRM::MinimizeBtnClick() {
   // Without a system tray the window could not be brought back from it: it
@@ -359,8 +333,7 @@ void TMainFRM::MinimizeBtnClick() {
     return;
   }
   hide();
-  if (SongListShown && SongListFRM) SongListFRM->hide();
-  if (BrowserShown && ShoutCastFRM) ShoutCastFRM->hide();
+  emit WentToTray();
   Hide1->setVisible(false);
   Show1->setVisible(true);
 }
@@ -381,14 +354,13 @@ void TMainFRM::TrayIcon1Click() {
     raise();
     activateWindow();
   }
-  PopupMenu1->popup(QCursor::pos());
+  TrayMenu->popup(QCursor::pos());
 }
 
 void TMainFRM::TrayIcon1DblClick() {
   if (isVisible()) return;
   show();
-  if (SongListShown && SongListFRM) SongListFRM->show();
-  if (BrowserShown && ShoutCastFRM) ShoutCastFRM->show();
+  emit CameBackFromTray();
 }
 
 void TMainFRM::GetQuickInfoTimerTimer() {
@@ -412,7 +384,7 @@ void TMainFRM::GetQuickInfoTimerTimer() {
 }
 
 void TMainFRM::SetTrayHint(const std::string& hint) {
-  TrayIcon1->setToolTip(Text(PlatformHint(hint, kTrayHintCharacters)));
+  TrayIcon->setToolTip(Text(PlatformHint(hint, kTrayHintCharacters)));
 }
 
 void TMainFRM::Apply(const ConsoleLine::Step& step) {

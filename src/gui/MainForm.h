@@ -2,7 +2,9 @@
 // The main window: the address box, the start and stop buttons, the status
 // display with its scrolling console line, the buttons that open the other
 // windows, the scheduler's timer, the tray icon and the fade. A thin binding
-// of the core: the actions, the texts and the rules live there.
+// of the core: the actions, the texts and the rules live there. The
+// ripped-songs and directory windows are not its own: it asks for them with
+// its signals, which the program connects.
 
 #include <QAction>
 #include <QComboBox>
@@ -23,7 +25,9 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   TMainFRM(QtFrontEnd& frontEnd, const std::string& home);
   ~TMainFRM() override;
 
-  // The controls, by their names in the design.
+  // The controls, by their names in the design; a control that the design
+  // names only by a number has a name of its role here and the design's as
+  // its object name.
   QLabel* AddressLbl;
   QComboBox* AddressCB;
   FlatButton* StartBtn;
@@ -35,7 +39,7 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   FlatButton* AboutBtn;
   FlatButton* MinimizeBtn;
   FlatButton* CloseBtn;
-  DragStrip* Label5;
+  DragStrip* TitleStrip;  // "Label5"
   QLabel* ConsoleMSGLabel;
   QLabel* RipTimeLbl;
   QLabel* RipTimeLabel;
@@ -48,11 +52,11 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   QTimer* ScrollWaitTimer;
   QTimer* SchedulderTimer;
   QTimer* FadeTimer = nullptr;  // exists only while a fade runs
-  QSystemTrayIcon* TrayIcon1;
-  QMenu* PopupMenu1;
+  QSystemTrayIcon* TrayIcon;  // "TrayIcon1"
+  QMenu* TrayMenu;            // "PopupMenu1"
   QAction* Hide1;
   QAction* Show1;
-  QAction* N1;
+  QAction* TrayMenuSeparator;  // "N1"
   QAction* Exit1;
   const QList<QIcon>& TrayIconList;
 
@@ -95,6 +99,18 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   void ShowMessageBox(const std::string& text) override;
 
  signals:
+  // RipListBtn: the ripped-songs window opens at `place` (beside this
+  // window), or closes when it is open.
+  void RipListToggled(QPoint place);
+  // ShoutcastBtn: the directory window opens where it stands, or closes.
+  void ShoutCastToggled();
+  // The window went to the tray, or came back from it with a double-click:
+  // the windows the user had opened go and come with it.
+  void WentToTray();
+  void CameBackFromTray();
+  // The settings have been applied to this window (the directory window
+  // then applies its refresh period).
+  void SettingsApplied();
   // The fade-out has ended: the program ends now.
   void FadedOut();
 

@@ -10,7 +10,6 @@
 
 #include "Desktop.h"
 #include "Look.h"
-#include "Program.h"
 #include "config/Lang.h"
 #include "discovery/DirectoryNavigation.h"
 #include "discovery/DirectoryTransfer.h"
@@ -45,13 +44,12 @@ std::unique_ptr<DirectoryBrowser> LoadDirectoryBrowser(QWidget* parent, Director
   return nullptr;
 }
 
-TShoutCastFRM::TShoutCastFRM() : SkinnedWindow("Airwavebottler - ShoutCast Directory") {
+TShoutCastFRM::TShoutCastFRM() : CompanionWindow("Airwavebottler - ShoutCast Directory") {
   setObjectName("TShoutCastFRM");
-  ShoutCastFRM = this;
   setMinimumSize(kClientWidth, kClientHeight);
   resize(kClientWidth, kClientHeight);
 
-  Label5 = new DragStrip("Label5", this);
+  TitleStrip = new DragStrip("Label5", this);
   CloseBtn = new FlatButton("CloseBtn", FlatButton::Kind::Close, this);
   CloseBtn->setAccessibleName("Close");
   DownloadBtn = new FlatButton("DownloadBtn", FlatButton::Kind::Normal, this);
@@ -67,7 +65,6 @@ TShoutCastFRM::TShoutCastFRM() : SkinnedWindow("Airwavebottler - ShoutCast Direc
   AutoRefresh->setObjectName("AutoRefresh");
   connect(AutoRefresh, &QTimer::timeout, this, &TShoutCastFRM::AutoRefreshTimer);
 
-  WindowSnapper::Instance().Add(this);
   LayOut();
   FormCreate();
 }
@@ -75,7 +72,6 @@ TShoutCastFRM::TShoutCastFRM() : SkinnedWindow("Airwavebottler - ShoutCast Direc
 TShoutCastFRM::~TShoutCastFRM() {
   if (TheDirectoryWindow() == this) SetDirectoryWindow(nullptr);
   CancelDirectoryTransfer();
-  if (ShoutCastFRM == this) ShoutCastFRM = nullptr;
 }
 
 void TShoutCastFRM::FormCreate() {
@@ -90,7 +86,7 @@ void TShoutCastFRM::FormCreate() {
 void TShoutCastFRM::LayOut() {
   const int w = width();
   const int h = height();
-  Label5->setGeometry(0, 0, w - 24, look::kStripHeight);
+  TitleStrip->setGeometry(0, 0, w - 24, look::kStripHeight);
   CloseBtn->setGeometry(w - 21, 2, 17, 16);
   DownloadBtn->setGeometry(6, h - 24, 70, 20);
   const QRect content(4, look::kStripHeight + 4, w - 8, h - look::kStripHeight - 32);
@@ -149,6 +145,8 @@ void TShoutCastFRM::StartAutoRefresh(int ms) {
   AutoRefresh->start();
 }
 
+void TShoutCastFRM::ApplyAutoRefresh() { ApplyDirectoryAutoRefresh(); }
+
 void TShoutCastFRM::DownloadBtClick() { DirectoryRefresh(); }
 
 void TShoutCastFRM::AutoRefreshTimer() { DirectoryRefresh(); }
@@ -156,8 +154,7 @@ void TShoutCastFRM::AutoRefreshTimer() { DirectoryRefresh(); }
 void TShoutCastFRM::TimeOutTimerTimer() { DirectoryTimeOut(); }
 
 void TShoutCastFRM::CloseBtnClick() {
-  hide();
-  BrowserShown = false;
+  Close();
   DirectoryWindowClosed();
 }
 

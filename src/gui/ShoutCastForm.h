@@ -8,25 +8,26 @@
 #include <memory>
 #include <string>
 
-#include "Chrome.h"
+#include "CompanionWindow.h"
 #include "DirectoryBrowser.h"
 #include "discovery/DirectoryWindow.h"
 
-class TShoutCastFRM : public SkinnedWindow, public DirectoryWindow, public DirectoryBrowserHost {
+class TShoutCastFRM : public CompanionWindow, public DirectoryWindow, public DirectoryBrowserHost {
   Q_OBJECT
  public:
   TShoutCastFRM();
   ~TShoutCastFRM() override;
 
-  DragStrip* Label5;
+  // The controls; the title strip's object name is the design's ("Label5").
+  DragStrip* TitleStrip;
   FlatButton* CloseBtn;
   FlatButton* DownloadBtn;
   QTimer* TimeOutTimer;
   QTimer* AutoRefresh;
 
-  // The browser, once the window has been shown; none before (or when its
-  // module could not be loaded: the window then says so).
-  DirectoryBrowser* WebBrowser1() const { return browser_.get(); }
+  // The browser ("WebBrowser1"), once the window has been shown; none before
+  // (or when its module could not be loaded: the window then says so).
+  DirectoryBrowser* Browser() const { return browser_.get(); }
   // The page shown now, or waiting to be shown.
   const std::string& CurrentPage() const { return page_; }
 
@@ -36,6 +37,9 @@ class TShoutCastFRM : public SkinnedWindow, public DirectoryWindow, public Direc
   void TimeOutTimerTimer();
   void AutoRefreshTimer();
   void WB_LoadHTML(const std::string& html);
+  // Switches the automatic refresh on with Settings.BrowserRefresh when it is
+  // above 0; 0 leaves it as it is. Run when the settings are applied.
+  void ApplyAutoRefresh();
 
   // The core's window.
   void LoadHTML(const std::string& html) override;

@@ -21,15 +21,13 @@ class AboutWindowTest : public QObject {
 };
 
 void AboutWindowTest::OpenedByItsButtonWithTheChangeLog() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   main.move(200, 150);
   main.show();
   QString changeLog = QString::fromUtf8("Airwavebottler 0.7.1.9\n\n- Gr\u00FC\u00DFe: titles in UTF-8\n");
   for (int i = 0; i < 40; ++i) changeLog += QString("- entry %1\n").arg(i);
-  WriteTestFile(home / "Changelog.txt", changeLog.toStdString());
+  WriteTestFile(f.home / "Changelog.txt", changeLog.toStdString());
 
   // The button runs the window modally: it is looked at from inside its loop.
   bool inspected = false;
@@ -67,23 +65,21 @@ void AboutWindowTest::OpenedByItsButtonWithTheChangeLog() {
   QVERIFY(inspected);
   QCOMPARE(dragged, QPoint(0, 60));
   QVERIFY(main.findChildren<TAboutFRM*>().isEmpty());
-  QVERIFY(desktop.messages.empty());
+  QVERIFY(f.desktop.messages.empty());
 }
 
 void AboutWindowTest::ChangeLogMissingOrUnreadable() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
+  ProgramFixture f;
   {
-    TAboutFRM about(&program.Main());
+    TAboutFRM about(&f.Main());
     QCOMPARE(about.Memo1->toPlainText(), QString());
     QCOMPARE(about.Label3->text(), QString("Airwavebottler 0.7.1.9"));
   }
   // A folder where the file should be cannot be read as one.
-  std::filesystem::create_directory(home / "Changelog.txt");
-  TAboutFRM about(&program.Main());
+  std::filesystem::create_directory(f.home / "Changelog.txt");
+  TAboutFRM about(&f.Main());
   QCOMPARE(about.Memo1->toPlainText(), QString());
-  QVERIFY(desktop.messages.empty());
+  QVERIFY(f.desktop.messages.empty());
   // Escape closes it, as a dialog closes.
   about.show();
   QTest::keyClick(&about, Qt::Key_Escape);

@@ -16,7 +16,6 @@
 
 #include "DirectoryServer.h"
 #include "GuiFixture.h"
-#include "Program.h"
 #include "discovery/DirectoryNavigation.h"
 #include "actions/RecorderActions.h"
 #include "config/Lang.h"
@@ -61,6 +60,7 @@ class DirectoryWindowTest : public QObject {
   void init();
   void cleanup();
   void WelcomePageOnFirstShowingAndNothingFetched();
+  void ClosedByItsButtonOrTakenAlongToTheTray();
   void LinksOfTheFrontPage();
   void RefreshAlwaysBringsTheFrontPage();
   void TimeOutPageStaysWhenTheStalledTransferEndsLater();
@@ -75,34 +75,28 @@ class DirectoryWindowTest : public QObject {
   // Fetches the front page and waits until it is shown.
   void ShowFrontPage(TShoutCastFRM& window);
 
-  std::unique_ptr<TestHome> home_;
-  std::unique_ptr<StubDesktop> desktop_;
   std::unique_ptr<DirectoryServer> server_;
-  std::unique_ptr<TestProgram> program_;
+  std::unique_ptr<ProgramFixture> program_;
 };
 
 void DirectoryWindowTest::init() {
-  home_ = std::make_unique<TestHome>();
-  desktop_ = std::make_unique<StubDesktop>();
   server_ = std::make_unique<DirectoryServer>();
   SetDirectoryServerForTesting("127.0.0.1", server_->Port());
-  program_ = std::make_unique<TestProgram>(*home_);
+  program_ = std::make_unique<ProgramFixture>();
 }
 
 void DirectoryWindowTest::cleanup() {
   program_.reset();
   ResetDirectoryServer();
   server_.reset();
-  desktop_.reset();
-  home_.reset();
 }
 
 TShoutCastFRM& DirectoryWindowTest::Open() {
   TMainFRM& main = program_->Main();
   QTest::mouseClick(main.ShoutcastBtn, Qt::LeftButton);
-  TShoutCastFRM* window = ShoutCastFRM;
-  if (!window || !window->WebBrowser1()) qFatal("the directory window has no browser");
-  return *window;
+  TShoutCastFRM& window = program_->Directory();
+  if (!window.Browser()) qFatal("the directory window has no browser");
+  return window;
 }
 
 void DirectoryWindowTest::ShowFrontPage(TShoutCastFRM& window) {
@@ -111,16 +105,50 @@ void DirectoryWindowTest::ShowFrontPage(TShoutCastFRM& window) {
 }
 
 void DirectoryWindowTest::WelcomePageOnFirstShowingAndNothingFetched() {
-  TShoutCastFRM* window = ShoutCastFRM;
-  QVERIFY(window);
+  TShoutCastFRM* window = &program_->Directory();
   // The window exists from start-up, but its browser only once it is shown.
-  QVERIFY(!window->WebBrowser1());
+  QVERIFY(!window->Browser());
   QVERIFY(!View(*window));
   Open();
   QVERIFY(View(*window));
   QCOMPARE(window->CurrentPage(), DirectoryWelcomePage());
   QTRY_VERIFY_WITH_TIMEOUT(PageText(*window).contains("Welcome to the ShoutCast station directory!"), 15000);
   QVERIFY(server_->Http().Requests().empty());
+}
+
+void DirectoryWindowTest::ClosedByItsButtonOrTakenAlongToTheTray() {
+  TMainFRM& main = program_->Main();
+  program_->desktop.trayAvailable = true;
+  main.show();
+  TShoutCastFRM& window = Open();
+  ShowFrontPage(window);
+  const std::string frontPage = window.CurrentPage();
+  auto toTheTrayAndBack = [&] {
+    QTest::mouseClick(main.MinimizeBtn, Qt::LeftButton);
+    QVERIFY(!main.isVisible());
+    QVERIFY(!window.isVisible());
+    main.TrayIcon1DblClick();
+    QVERIFY(main.isVisible());
+  };
+  // It goes to the tray with the main window and comes back with it.
+  toTheTrayAndBack();
+  QVERIFY(window.isVisible());
+  // The main window's button only hides it: the page stays.
+  QTest::mouseClick(main.ShoutcastBtn, Qt::LeftButton);
+  QVERIFY(!window.isVisible());
+  QTest::mouseClick(main.ShoutcastBtn, Qt::LeftButton);
+  QVERIFY(window.isVisible());
+  QCOMPARE(window.CurrentPage(), frontPage);
+  // Its own close button hides it with the welcome page put back, and it
+  // no longer counts as open: it stays behind when the main window comes
+  // back, and the main window's button opens it again.
+  QTest::mouseClick(window.CloseBtn, Qt::LeftButton);
+  QVERIFY(!window.isVisible());
+  QCOMPARE(window.CurrentPage(), DirectoryWelcomePage());
+  toTheTrayAndBack();
+  QVERIFY(!window.isVisible());
+  QTest::mouseClick(main.ShoutcastBtn, Qt::LeftButton);
+  QVERIFY(window.isVisible());
 }
 
 void DirectoryWindowTest::LinksOfTheFrontPage() {
@@ -158,11 +186,11 @@ void DirectoryWindowTest::LinksOfTheFrontPage() {
       "<a id=file target=\"_blank\" href=\"file:///etc/passwd\">file</a></body></html>");
   QTRY_VERIFY_WITH_TIMEOUT(PageText(window).contains("upper"), 10000);
   RunScript(window, "document.getElementById('web').click()");
-  QTRY_COMPARE_WITH_TIMEOUT(desktop_->opened.size(), size_t(1), 5000);
-  QCOMPARE(desktop_->opened[0], QUrl("https://www.example.org/station"));
+  QTRY_COMPARE_WITH_TIMEOUT(program_->desktop.opened.size(), size_t(1), 5000);
+  QCOMPARE(program_->desktop.opened[0], QUrl("https://www.example.org/station"));
   RunScript(window, "document.getElementById('script').click(); document.getElementById('file').click()");
   QTest::qWait(500);
-  QCOMPARE(desktop_->opened.size(), size_t(1));
+  QCOMPARE(program_->desktop.opened.size(), size_t(1));
   RunScript(window, "document.getElementById('upper').click()");
   QTRY_COMPARE_WITH_TIMEOUT(RequestLines(*server_).size(), before + 1, 5000);
   QCOMPARE(RequestLines(*server_).last(), QString("GET /list.PLS HTTP/1.0"));
@@ -211,10 +239,10 @@ void DirectoryWindowTest::AutomaticRefreshOnlyWithAPeriod() {
 }
 
 void DirectoryWindowTest::APageFetchedBeforeTheFirstShowingWaitsForIt() {
-  TShoutCastFRM* window = ShoutCastFRM;
+  TShoutCastFRM* window = &program_->Directory();
   DirectoryRefresh();
   QVERIFY(WaitForEngineIdle());
-  QVERIFY(!window->WebBrowser1());
+  QVERIFY(!window->Browser());
   QVERIFY(window->CurrentPage().find("Radio One") != std::string::npos);
   Open();
   QTRY_VERIFY_WITH_TIMEOUT(PageText(*window).contains("Radio One"), 15000);

@@ -207,11 +207,9 @@ void SettingsDialogTest::StoredValuesOutsideTheRangesArePulledIn() {
       {{}, "[Schedulder]\r\nStart Year=2400\r\n", {{"SpinEdit2", 2100}}, {"Start Year=2100"}},
   };
   for (const Case& c : cases) {
-    TestHome home(SettingsText(c.mainSettings, c.scheduler));
-    StubDesktop desktop;
-    desktop.volume = RoomyVolume();
-    TestProgram program(home);
-    TSettingsFRM dialog(&program.Main());
+    ProgramFixture f(SettingsText(c.mainSettings, c.scheduler));
+    f.desktop.volume = RoomyVolume();
+    TSettingsFRM dialog(&f.Main());
     dialog.show();
     for (const auto& [name, value] : c.shown) {
       const int shown = name == "TrayIconBar" ? Control<QSlider>(dialog, "TrayIconBar")->value()
@@ -221,20 +219,18 @@ void SettingsDialogTest::StoredValuesOutsideTheRangesArePulledIn() {
     // The preview shows the icon the slider chose.
     const int icon = Control<QSlider>(dialog, "TrayIconBar")->value();
     QCOMPARE(Control<QLabel>(dialog, "TrayIconPreview")->pixmap().toImage(),
-             program.Main().TrayIconList[icon].pixmap(QSize(32, 32), dialog.devicePixelRatioF()).toImage());
+             f.Main().TrayIconList[icon].pixmap(QSize(32, 32), dialog.devicePixelRatioF()).toImage());
     Click(dialog, "SaveBtn");
     QVERIFY(!dialog.isVisible());
-    const std::string file = ReadTestFile(home / "System/settings.ini");
+    const std::string file = ReadTestFile(f.home / "System/settings.ini");
     for (const std::string& entry : c.stored) QCOMPARE(Entry(file, entry.substr(0, entry.find('='))), entry);
   }
 
   // Typed values are pulled in when the box is left; what is not a number
   // counts as the lower bound.
-  TestHome home(SettingsText());
-  StubDesktop desktop;
-  desktop.volume = RoomyVolume();
-  TestProgram program(home);
-  TSettingsFRM dialog(&program.Main());
+  ProgramFixture f(SettingsText());
+  f.desktop.volume = RoomyVolume();
+  TSettingsFRM dialog(&f.Main());
   dialog.show();
   QVERIFY(QTest::qWaitForWindowActive(&dialog));
   auto* recents = Control<QSpinBox>(dialog, "SpinEdit1");
@@ -275,11 +271,9 @@ void SettingsDialogTest::CueAndSplitDependencies() {
       {"unchecking split changes nothing else", {{"Split Files", "1"}}, "", {"SplitStreamCB"}, false, false, {}},
   };
   for (const Case& c : cases) {
-    TestHome home(SettingsText(c.mainSettings, c.fileSettings));
-    StubDesktop desktop;
-    desktop.volume = RoomyVolume();
-    TestProgram program(home);
-    TSettingsFRM dialog(&program.Main());
+    ProgramFixture f(SettingsText(c.mainSettings, c.fileSettings));
+    f.desktop.volume = RoomyVolume();
+    TSettingsFRM dialog(&f.Main());
     dialog.show();
     ShowPage(dialog, 2);
     for (const char* name : c.clicks) Click(dialog, name);
@@ -292,11 +286,9 @@ void SettingsDialogTest::CueAndSplitDependencies() {
   }
 
   // Disabled options keep their state, and Save takes it over.
-  TestHome home(SettingsText({{"Split Files", "1"}, {"New Folder", "1"}, {"ID3Tag", "1"}}));
-  StubDesktop desktop;
-  desktop.volume = RoomyVolume();
-  TestProgram program(home);
-  TSettingsFRM dialog(&program.Main());
+  ProgramFixture f(SettingsText({{"Split Files", "1"}, {"New Folder", "1"}, {"ID3Tag", "1"}}));
+  f.desktop.volume = RoomyVolume();
+  TSettingsFRM dialog(&f.Main());
   dialog.show();
   ShowPage(dialog, 2);
   QVERIFY(Enabled(dialog, "SplitToNewFolderCB"));
@@ -316,15 +308,13 @@ void SettingsDialogTest::CueAndSplitDependencies() {
 }
 
 void SettingsDialogTest::FormatButtonsAndFolderPickerWriteAtOnce() {
-  TestHome home(SettingsText());
-  StubDesktop desktop;
-  desktop.volume = RoomyVolume();
-  TestProgram program(home);
-  const std::string file = ReadTestFile(home / "System/settings.ini");
+  ProgramFixture f(SettingsText());
+  f.desktop.volume = RoomyVolume();
+  const std::string file = ReadTestFile(f.home / "System/settings.ini");
   const std::string folder = ::Settings.DestinationFolder;
-  fs::create_directories(home / "picked");
+  fs::create_directories(f.home / "picked");
   {
-    TSettingsFRM dialog(&program.Main());
+    TSettingsFRM dialog(&f.Main());
     dialog.show();
     ShowPage(dialog, 1);
     QVERIFY(!Enabled(dialog, "HTMLFormatRB"));
@@ -339,22 +329,22 @@ void SettingsDialogTest::FormatButtonsAndFolderPickerWriteAtOnce() {
     // A cancelled picker changes nothing, and the box shows the folder again.
     path->setText("/typed/over");
     Click(dialog, "BrowseBtn");
-    QCOMPARE(desktop.folderPicks, 1);
+    QCOMPARE(f.desktop.folderPicks, 1);
     QCOMPARE(::Settings.DestinationFolder.Get(), folder);
     QCOMPARE(path->text(), Text(folder));
-    desktop.pickedFolder = Text(home / "picked");
+    f.desktop.pickedFolder = Text(f.home / "picked");
     Click(dialog, "BrowseBtn");
-    QCOMPARE(::Settings.DestinationFolder.Get(), home / "picked");
-    QCOMPARE(path->text(), Text(home / "picked"));
+    QCOMPARE(::Settings.DestinationFolder.Get(), f.home / "picked");
+    QCOMPARE(path->text(), Text(f.home / "picked"));
     dialog.reject();
   }
   // Both stay, though nothing was saved: the song list itself was not taken over.
   QVERIFY(::Settings.SonglistHTML);
   QVERIFY(!::Settings.CreateSonglist);
-  QCOMPARE(::Settings.DestinationFolder.Get(), home / "picked");
-  QCOMPARE(ReadTestFile(home / "System/settings.ini"), file);
+  QCOMPARE(::Settings.DestinationFolder.Get(), f.home / "picked");
+  QCOMPARE(ReadTestFile(f.home / "System/settings.ini"), file);
 
-  TSettingsFRM dialog(&program.Main());
+  TSettingsFRM dialog(&f.Main());
   dialog.show();
   ShowPage(dialog, 1);
   Click(dialog, "CreateSonglistCB");
@@ -362,21 +352,19 @@ void SettingsDialogTest::FormatButtonsAndFolderPickerWriteAtOnce() {
   QVERIFY(!::Settings.SonglistHTML);
   // A path typed into the box is never taken over.
   ShowPage(dialog, 0);
-  Control<QLineEdit>(dialog, "Edit1")->setText(Text(home / "typed"));
+  Control<QLineEdit>(dialog, "Edit1")->setText(Text(f.home / "typed"));
   Click(dialog, "SaveBtn");
   QVERIFY(!dialog.isVisible());
-  QCOMPARE(::Settings.DestinationFolder.Get(), home / "picked");
-  QCOMPARE(Entry(ReadTestFile(home / "System/settings.ini"), "Destination Folder"),
-           "Destination Folder=" + home / "picked");
-  QCOMPARE(Entry(ReadTestFile(home / "System/settings.ini"), "Songlist Type"), std::string("Songlist Type=0"));
+  QCOMPARE(::Settings.DestinationFolder.Get(), f.home / "picked");
+  QCOMPARE(Entry(ReadTestFile(f.home / "System/settings.ini"), "Destination Folder"),
+           "Destination Folder=" + f.home / "picked");
+  QCOMPARE(Entry(ReadTestFile(f.home / "System/settings.ini"), "Songlist Type"), std::string("Songlist Type=0"));
 }
 
 void SettingsDialogTest::SaveStopsARunningRecordingEvenWhenNothingChanged() {
-  TestHome home(SettingsText());
-  StubDesktop desktop;
-  desktop.volume = RoomyVolume();
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f(SettingsText());
+  f.desktop.volume = RoomyVolume();
+  TMainFRM& main = f.Main();
   station::IcyServer server(Station());
   QVERIFY(StartRecording(main, server));
 
@@ -385,7 +373,7 @@ void SettingsDialogTest::SaveStopsARunningRecordingEvenWhenNothingChanged() {
   Click(dialog, "SaveBtn");
   // Stopped as the stop button stops it.
   QVERIFY(!Control<QTimer>(main, "GetQuickInfoTimer")->isActive());
-  QCOMPARE(main.TrayIcon1->toolTip(), Text(IdleTrayHint()));
+  QCOMPARE(main.TrayIcon->toolTip(), Text(IdleTrayHint()));
   QVERIFY(WaitForEngineIdle());
   QVERIFY(!StreamClient.IsConnected);
   QVERIFY(!dialog.isVisible());
@@ -393,11 +381,9 @@ void SettingsDialogTest::SaveStopsARunningRecordingEvenWhenNothingChanged() {
 }
 
 void SettingsDialogTest::SaveTakesTheValuesOverWritesAndApplies() {
-  TestHome home(SettingsText({{"Max Recents", "10"}}, "", "one:80|two:80|three:80|four:80|five:80|six:80|"));
-  StubDesktop desktop;
-  desktop.volume = RoomyVolume();
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f(SettingsText({{"Max Recents", "10"}}, "", "one:80|two:80|three:80|four:80|five:80|six:80|"));
+  f.desktop.volume = RoomyVolume();
+  TMainFRM& main = f.Main();
   QCOMPARE(main.AddressCB->count(), 6);
 
   TSettingsFRM dialog(&main);
@@ -421,7 +407,7 @@ void SettingsDialogTest::SaveTakesTheValuesOverWritesAndApplies() {
   QCOMPARE(int(::Settings.LengthSecond), 30);
   QCOMPARE(int(::Settings.TrayIconIndex), 2);
   QVERIFY(bool(::Settings.Reconnect));
-  const std::string file = ReadTestFile(home / "System/settings.ini");
+  const std::string file = ReadTestFile(f.home / "System/settings.ini");
   for (const char* entry : {"Text Speed=120", "Scroller Wait=4", "Browser Refresh=3", "Max Recents=5", "Tray Icon Index=2",
                             "Use Schedulder=1", "Reconnect=1", "Address List=one:80|two:80|three:80|four:80|five:80|"}) {
     const std::string text = entry;
@@ -435,26 +421,24 @@ void SettingsDialogTest::SaveTakesTheValuesOverWritesAndApplies() {
 }
 
 void SettingsDialogTest::AChosenLanguageMustStillBeInstalled() {
-  TestHome home(SettingsText());
-  StubDesktop desktop;
-  desktop.volume = RoomyVolume();
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f(SettingsText());
+  f.desktop.volume = RoomyVolume();
+  TMainFRM& main = f.Main();
   station::IcyServer server(Station());
   QVERIFY(StartRecording(main, server));
   // Starting put the address into the file.
-  const std::string file = ReadTestFile(home / "System/settings.ini");
+  const std::string file = ReadTestFile(f.home / "System/settings.ini");
   {
     TSettingsFRM dialog(&main);
     dialog.show();
     auto* languages = Control<QComboBox>(dialog, "LanguageCB");
     languages->setCurrentIndex(languages->findText("Deutsch"));
-    fs::remove(home / "System/Languages/Deutsch.lng");
+    fs::remove(f.home / "System/Languages/Deutsch.lng");
     Control<QSpinBox>(dialog, "SpinEdit1")->setValue(9);
     Click(dialog, "SaveBtn");
-    QCOMPARE(desktop.messages, std::vector<QString>{"You must select a valid language from the list!"});
+    QCOMPARE(f.desktop.messages, std::vector<QString>{"You must select a valid language from the list!"});
     QVERIFY(dialog.isVisible());
-    QCOMPARE(ReadTestFile(home / "System/settings.ini"), file);
+    QCOMPARE(ReadTestFile(f.home / "System/settings.ini"), file);
     // The recording was stopped and the values taken over before the check.
     QCOMPARE(Control<QLabel>(main, "ConsoleMSGLabel")->text(), Text(Lang.Disconnected.Get()));
     QVERIFY(!Control<QTimer>(main, "GetQuickInfoTimer")->isActive());
@@ -466,7 +450,7 @@ void SettingsDialogTest::AChosenLanguageMustStillBeInstalled() {
     languages->setCurrentIndex(languages->findText("English"));
     Click(dialog, "SaveBtn");
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(Entry(ReadTestFile(home / "System/settings.ini"), "Language"), std::string("Language=English"));
+    QCOMPARE(Entry(ReadTestFile(f.home / "System/settings.ini"), "Language"), std::string("Language=English"));
   }
   // A name typed into the box is not taken, and not checked.
   TSettingsFRM dialog(&main);
@@ -479,15 +463,13 @@ void SettingsDialogTest::AChosenLanguageMustStillBeInstalled() {
   Click(dialog, "SaveBtn");
   QVERIFY(!dialog.isVisible());
   QCOMPARE(::Settings.Language.Get(), std::string("English"));
-  QCOMPARE(desktop.messages.size(), size_t(1));
+  QCOMPARE(f.desktop.messages.size(), size_t(1));
 }
 
 void SettingsDialogTest::RadioAddressRules() {
-  TestHome home(SettingsText({}, "[Schedulder]\r\nRadio Address=  old:80  \r\n", "one:80|two:8000/x|"));
-  StubDesktop desktop;
-  desktop.volume = RoomyVolume();
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f(SettingsText({}, "[Schedulder]\r\nRadio Address=  old:80  \r\n", "one:80|two:8000/x|"));
+  f.desktop.volume = RoomyVolume();
+  TMainFRM& main = f.Main();
 
   struct Case {
     const char* what;
@@ -524,49 +506,45 @@ void SettingsDialogTest::RadioAddressRules() {
     Click(dialog, "SaveBtn");
     QVERIFY2(!dialog.isVisible(), c.what);
     QVERIFY2(::Settings.RadioAddress.Get() == c.stored, c.what);
-    QCOMPARE(Entry(ReadTestFile(home / "System/settings.ini"), "Radio Address"), "Radio Address=" + c.stored);
+    QCOMPARE(Entry(ReadTestFile(f.home / "System/settings.ini"), "Radio Address"), "Radio Address=" + c.stored);
   }
 }
 
 void SettingsDialogTest::AnUnwritableSettingsFileIsReported() {
-  TestHome home(SettingsText());
-  StubDesktop desktop;
-  desktop.volume = RoomyVolume();
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
-  const std::string file = ReadTestFile(home / "System/settings.ini");
+  ProgramFixture f(SettingsText());
+  f.desktop.volume = RoomyVolume();
+  TMainFRM& main = f.Main();
+  const std::string file = ReadTestFile(f.home / "System/settings.ini");
   // The new file is written beside the old one first; here it cannot be.
-  fs::create_directories(home / "System/settings.ini.tmp/inside");
+  fs::create_directories(f.home / "System/settings.ini.tmp/inside");
   const int interval = Control<QTimer>(main, "MoveTimer")->interval();
 
   TSettingsFRM dialog(&main);
   dialog.show();
   Control<QSpinBox>(dialog, "ScrollerSpeedSpin")->setValue(interval + 100);
   Click(dialog, "SaveBtn");
-  QCOMPARE(desktop.messages, std::vector<QString>{Text("Unable to write to " + home / "System/settings.ini")});
+  QCOMPARE(f.desktop.messages, std::vector<QString>{Text("Unable to write to " + f.home / "System/settings.ini")});
   QVERIFY(dialog.isVisible());
-  QCOMPARE(ReadTestFile(home / "System/settings.ini"), file);
+  QCOMPARE(ReadTestFile(f.home / "System/settings.ini"), file);
   // Not applied either.
   QCOMPARE(Control<QTimer>(main, "MoveTimer")->interval(), interval);
 
-  fs::remove_all(home / "System/settings.ini.tmp");
+  fs::remove_all(f.home / "System/settings.ini.tmp");
   Click(dialog, "SaveBtn");
   QVERIFY(!dialog.isVisible());
   QCOMPARE(Control<QTimer>(main, "MoveTimer")->interval(), interval + 100);
 }
 
 void SettingsDialogTest::DriveViewAndLowSpaceWarning() {
-  TestHome home(SettingsText());
-  StubDesktop desktop;
-  desktop.volume = VolumeInfo{"/mnt/stick", 4 * kGiB, 900000000};
-  TestProgram program(home);
+  ProgramFixture f(SettingsText());
+  f.desktop.volume = VolumeInfo{"/mnt/stick", 4 * kGiB, 900000000};
   const QString warning =
       "WARNING!\r\n\r\nThe free space on /mnt/stick drive is less than 1GB!\r\nFree space: 858.31 MBytes";
   for (size_t opening = 1; opening <= 2; ++opening) {
-    TSettingsFRM dialog(&program.Main());
+    TSettingsFRM dialog(&f.Main());
     dialog.show();
     // On every opening while space is short.
-    QCOMPARE(desktop.messages, std::vector<QString>(opening, warning));
+    QCOMPARE(f.desktop.messages, std::vector<QString>(opening, warning));
     QCOMPARE(Control<QLabel>(dialog, "DriveLbl")->text(), QString("/mnt/stick"));
     QCOMPARE(Control<QLabel>(dialog, "TotalSizeLbl")->text(), QString("4.00 GBytes"));
     QCOMPARE(Control<QLabel>(dialog, "FreeSizeLbl")->text(), QString("858.31 MBytes"));
@@ -580,38 +558,36 @@ void SettingsDialogTest::DriveViewAndLowSpaceWarning() {
     QCOMPARE(pie->slices()[1]->label(), QString("Free Space"));
   }
 
-  TSettingsFRM dialog(&program.Main());
+  TSettingsFRM dialog(&f.Main());
   dialog.show();
-  QCOMPARE(desktop.messages.size(), size_t(3));
+  QCOMPARE(f.desktop.messages.size(), size_t(3));
   // A folder that is not there: the view stays as it was, without a warning.
-  desktop.volume = std::optional<VolumeInfo>();
-  desktop.pickedFolder = "/nowhere/at/all";
+  f.desktop.volume = std::optional<VolumeInfo>();
+  f.desktop.pickedFolder = "/nowhere/at/all";
   Click(dialog, "BrowseBtn");
   QCOMPARE(::Settings.DestinationFolder.Get(), std::string("/nowhere/at/all"));
-  QCOMPARE(desktop.messages.size(), size_t(3));
+  QCOMPARE(f.desktop.messages.size(), size_t(3));
   QCOMPARE(Control<QLabel>(dialog, "DriveLbl")->text(), QString("/mnt/stick"));
   QCOMPARE(Control<QLabel>(dialog, "FreeSizeLbl")->text(), QString("858.31 MBytes"));
   QCOMPARE(Pie(dialog)->count(), 2);
   // Enough room: no warning.
-  desktop.volume = VolumeInfo{"/", 8 * kGiB, 2 * kGiB};
+  f.desktop.volume = VolumeInfo{"/", 8 * kGiB, 2 * kGiB};
   Click(dialog, "BrowseBtn");
-  QCOMPARE(desktop.messages.size(), size_t(3));
+  QCOMPARE(f.desktop.messages.size(), size_t(3));
   QCOMPARE(Pie(dialog)->slices()[1]->value(), 25.0);
   // A volume without a size: an empty pie.
-  desktop.volume = VolumeInfo{"/proc", 0, 0};
+  f.desktop.volume = VolumeInfo{"/proc", 0, 0};
   Click(dialog, "BrowseBtn");
   QCOMPARE(Pie(dialog)->count(), 0);
   QCOMPARE(Control<QLabel>(dialog, "TotalSizeLbl")->text(), QString("0 Byte"));
 }
 
 void SettingsDialogTest::Keyboard() {
-  TestHome home(SettingsText());
-  StubDesktop desktop;
-  desktop.volume = RoomyVolume();
-  TestProgram program(home);
-  const std::string file = ReadTestFile(home / "System/settings.ini");
+  ProgramFixture f(SettingsText());
+  f.desktop.volume = RoomyVolume();
+  const std::string file = ReadTestFile(f.home / "System/settings.ini");
   {
-    TSettingsFRM dialog(&program.Main());
+    TSettingsFRM dialog(&f.Main());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     // The design's size at least, and room for every control.
@@ -645,11 +621,11 @@ void SettingsDialogTest::Keyboard() {
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QCOMPARE(ReadTestFile(home / "System/settings.ini"), file);
+    QCOMPARE(ReadTestFile(f.home / "System/settings.ini"), file);
     QCOMPARE(int(::Settings.TextSpeed), 50);
   }
   // Enter saves, also from a number box, whose typed value counts.
-  TSettingsFRM dialog(&program.Main());
+  TSettingsFRM dialog(&f.Main());
   dialog.show();
   QVERIFY(QTest::qWaitForWindowActive(&dialog));
   auto* speed = Control<QSpinBox>(dialog, "ScrollerSpeedSpin");
@@ -660,7 +636,7 @@ void SettingsDialogTest::Keyboard() {
   QVERIFY(!dialog.isVisible());
   QCOMPARE(dialog.result(), int(QDialog::Accepted));
   QCOMPARE(int(::Settings.TextSpeed), 120);
-  QCOMPARE(Entry(ReadTestFile(home / "System/settings.ini"), "Text Speed"), std::string("Text Speed=120"));
+  QCOMPARE(Entry(ReadTestFile(f.home / "System/settings.ini"), "Text Speed"), std::string("Text Speed=120"));
 }
 
 QTEST_MAIN(SettingsDialogTest)

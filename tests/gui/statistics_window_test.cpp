@@ -68,10 +68,8 @@ class StatisticsWindowTest : public QObject {
 };
 
 void StatisticsWindowTest::SongInformationDuringAndAfterARecording() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   main.show();
   IcyServer server(Station(8192));
 
@@ -142,10 +140,8 @@ void StatisticsWindowTest::SongInformationDuringAndAfterARecording() {
 }
 
 void StatisticsWindowTest::StreamWithoutMetadataAndAFileWithoutExtension() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   main.show();
   IcyServer server(Station(0));
   TStatisticsFRM* window = OpenStatistics(main);
@@ -166,10 +162,8 @@ void StatisticsWindowTest::StreamWithoutMetadataAndAFileWithoutExtension() {
 }
 
 void StatisticsWindowTest::TabSwitchStopsAndRestartsTheReport() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   main.show();
   IcyServer server(Station(1000));
   TStatisticsFRM* window = OpenStatistics(main);
@@ -211,10 +205,8 @@ void StatisticsWindowTest::TabSwitchStopsAndRestartsTheReport() {
 }
 
 void StatisticsWindowTest::WindowsKeepTheirOwnIntervals() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   main.show();
   IcyServer server(Station(1000));
   QVERIFY(Record(main, server));
