@@ -136,7 +136,7 @@ Opening OpenEmptyDialog(QWidget* parent) {
 Opening OpenSettingsDialog(TMainFRM* main, bool* pieInFirstPaint) {
   QElapsedTimer timer;
   timer.start();
-  auto* dialog = new TSettingsFRM(main);
+  TSettingsFRM* dialog = main->CreateSettingsDialog().release();
   QWidget* chart = dialog->findChild<QWidget*>("Chart1");
   // The chart draws on its scroll area's viewport.
   auto* area = qobject_cast<QAbstractScrollArea*>(chart);

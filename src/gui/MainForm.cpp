@@ -221,7 +221,7 @@ void TMainFRM::FormCreate(const std::string& home) {
     LoadLanguage(Settings.Language.Get() + ".lng", kMainFormSection, &window);
     TheDesktop().OpenUrl(QUrl::fromLocalFile(Text(ProgramFolder.Get() + "/System/License.txt")));
     TheDesktop().ShowMessage(this, Text(Lang.NoSettings.Get()));
-    RunSettingsDialog(this);
+    Button3Click();
   }
   ApplySettings();
   console_.Reset();
@@ -254,7 +254,7 @@ void TMainFRM::ApplySettings() {
   WidgetLanguageWindow window(this);
   LoadLanguage(Settings.Language.Get() + ".lng", kMainFormSection, &window);
   if (LanguageError) {
-    RunSettingsDialog(this);
+    Button3Click();
   } else {
     LoadLanguage(Settings.Language.Get() + ".lng", kMessagesSection, &window);
   }
@@ -268,6 +268,10 @@ void TMainFRM::FillAddressBox(const std::vector<std::string>& items) {
   AddressCB->clear();
   AddressCB->addItems(list);
   AddressCB->blockSignals(false);
+}
+
+void TMainFRM::KeepAddresses(const std::vector<std::string>& kept) {
+  while (AddressCB->count() > static_cast<int>(kept.size())) AddressCB->removeItem(AddressCB->count() - 1);
 }
 
 std::vector<std::string> TMainFRM::AddressItems() const {
@@ -311,7 +315,15 @@ void TMainFRM::InfoBtnClick() {
   statistics->show();
 }
 
-void TMainFRM::Button3Click() { RunSettingsDialog(this); }
+void TMainFRM::Button3Click() { CreateSettingsDialog()->exec(); }
+
+std::unique_ptr<TSettingsFRM> TMainFRM::CreateSettingsDialog() {
+  auto dialog = std::make_unique<TSettingsFRM>(this, TrayIconList, AddressItems());
+  connect(dialog.get(), &TSettingsFRM::StopRequested, this, &TMainFRM::DisconnectClick);
+  connect(dialog.get(), &TSettingsFRM::AddressesKept, this, &TMainFRM::KeepAddresses);
+  connect(dialog.get(), &TSettingsFRM::Saved, this, &TMainFRM::ApplySettings);
+  return dialog;
+}
 
 void TMainFRM::AboutBtnClick() {
   TAboutFRM about(this);

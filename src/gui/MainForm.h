@@ -12,11 +12,15 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Chrome.h"
 #include "QtFrontEnd.h"
 #include "display/ConsoleLine.h"
+
+class TSettingsFRM;
 
 class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   Q_OBJECT
@@ -69,7 +73,12 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   void Exit1Click();
   void CloseBtnClick();
   void InfoBtnClick();
+  // The settings dialog, modal; also at the first start and after a
+  // language that could not be loaded.
   void Button3Click();
+  // A settings dialog whose requests this window carries out: Save stops the
+  // recording, cuts the address box's list and applies the settings here.
+  std::unique_ptr<TSettingsFRM> CreateSettingsDialog();
   void AboutBtnClick();
   void RipListShow();
   void ShoutCastShow();
@@ -121,6 +130,8 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   void BuildControls();
   void Apply(const ConsoleLine::Step& step);
   void FillAddressBox(const std::vector<std::string>& items);
+  // The address box keeps as many entries as `kept` has.
+  void KeepAddresses(const std::vector<std::string>& kept);
   // The scheduler's start, once no recording runs.
   void ScheduledStart();
   void SetTrayHint(const std::string& hint);
