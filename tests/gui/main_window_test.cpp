@@ -317,7 +317,7 @@ void MainWindowTest::FreeSpaceGuard() {
   QVERIFY(StreamClient.StopReason.Empty());
   // A volume whose query measured nothing (a size of 0, as pseudo file
   // systems give) is no shortage either.
-  desktop.volume = std::optional<VolumeInfo>(VolumeInfo{"/mnt/rec", 0, 0});
+  f.desktop.volume = std::optional<VolumeInfo>(VolumeInfo{"/mnt/rec", 0, 0});
   main.GetQuickInfoTimerTimer();
   QVERIFY(StreamClient.StopReason.Empty());
 
