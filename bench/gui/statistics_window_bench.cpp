@@ -261,9 +261,9 @@ int main(int argc, char** argv) {
       openStatistics();
       Serve(500);
       measure("real-time recording, statistics every 10 ms");
-      statistics->PageControl1->setCurrentWidget(statistics->TabSheet1);
+      statistics->Tabs->setCurrentWidget(statistics->SongInfoTab);
       measure("the same, on the Song Info tab");
-      statistics->PageControl1->setCurrentWidget(statistics->TabSheet2);
+      statistics->Tabs->setCurrentWidget(statistics->StatisticsTab);
 
       probe();
       if (!stop()) return fail("the real-time recording did not end");

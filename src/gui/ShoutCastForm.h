@@ -18,7 +18,7 @@ class TShoutCastFRM : public CompanionWindow, public DirectoryWindow, public Dir
   TShoutCastFRM();
   ~TShoutCastFRM() override;
 
-  // The controls; the title strip's object name is the design's ("Label5").
+  // The controls; the title strip has the design's "Label5" as its object name.
   DragStrip* TitleStrip;
   FlatButton* CloseBtn;
   FlatButton* DownloadBtn;

@@ -19,12 +19,12 @@ class TSongListFRM : public CompanionWindow {
  public:
   TSongListFRM();
 
-  // The controls; their object names are the design's ("Label2",
-  // "StringGrid1", "Timer1").
-  DragStrip* TitleStrip;
+  // The controls. The design names most of them only by a number: they have
+  // names of their roles here, and the design's as their object names.
+  DragStrip* TitleStrip;   // "Label2"
   FlatButton* CloseBtn;
-  QTableWidget* SongGrid;
-  QTimer* GridTimer;
+  QTableWidget* SongGrid;  // "StringGrid1"
+  QTimer* GridTimer;       // "Timer1"
 
   void FormCreate();
   void FormShow();

@@ -28,21 +28,32 @@ namespace {
 
 QWebEngineView* View(TShoutCastFRM& window) { return window.findChild<QWebEngineView*>("WebBrowser1"); }
 
-// The text of the page the browser shows now.
-QString PageText(TShoutCastFRM& window) {
-  QString text;
+// The answer that the page hands to a callback, waited for (at most 5 s).
+template <typename T, typename Ask>
+T Answer(Ask ask) {
+  T answer{};
   bool done = false;
-  View(window)->page()->toPlainText([&](const QString& result) {
-    text = result;
+  ask([&](const T& result) {
+    answer = result;
     done = true;
   });
   QElapsedTimer timer;
   timer.start();
   while (!done && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return text;
+  return answer;
+}
+
+// The text of the page the browser shows now.
+QString PageText(TShoutCastFRM& window) {
+  return Answer<QString>([&](const auto& done) { View(window)->page()->toPlainText(done); });
 }
 
 void RunScript(TShoutCastFRM& window, const QString& script) { View(window)->page()->runJavaScript(script); }
+
+// What a script gives back.
+QVariant ScriptResult(TShoutCastFRM& window, const QString& script) {
+  return Answer<QVariant>([&](const auto& done) { View(window)->page()->runJavaScript(script, done); });
+}
 
 // The request lines the directory server received, in order.
 QStringList RequestLines(DirectoryServer& server) {
@@ -280,10 +291,25 @@ void DirectoryWindowTest::TheBrowsersInputFilterDropsOnlyItsKeysAndTheRightButto
   QTest::mouseClick(&widget, Qt::LeftButton);
   QCOMPARE(widget.keys, 2);
   QCOMPARE(widget.presses, 1);
-  // The browser of the window carries it, and the address box does not.
+  // The browser of the window carries it, on the widget that takes the
+  // page's input: the page sees the left button and a plain key, not the
+  // right button or F1.
   TShoutCastFRM& window = Open();
   QWidget* view = View(window);
   QCOMPARE(view->contextMenuPolicy(), Qt::NoContextMenu);
+  window.WB_LoadHTML(
+      "<html><body style=\"height: 300px\">input<script>window.seen = [];"
+      "document.addEventListener('mousedown', e => window.seen.push('button' + e.button));"
+      "document.addEventListener('keydown', e => window.seen.push(e.key));</script></body></html>");
+  QTRY_VERIFY_WITH_TIMEOUT(ScriptResult(window, "window.seen ? 'ready' : ''").toString() == "ready", 10000);
+  QWidget* input = view->focusProxy();
+  QVERIFY(input);
+  const QPoint inside(40, 40);
+  QTest::mouseClick(input, Qt::RightButton, {}, inside);
+  QTest::keyClick(input, Qt::Key_F1);
+  QTest::mouseClick(input, Qt::LeftButton, {}, inside);
+  QTest::keyClick(input, Qt::Key_X);
+  QTRY_COMPARE_WITH_TIMEOUT(ScriptResult(window, "window.seen.join(' ')").toString(), QString("button0 x"), 5000);
   QLineEdit* address = program_->Main().AddressCB->lineEdit();
   address->setText("radio");
   address->selectAll();

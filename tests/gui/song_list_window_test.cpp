@@ -3,6 +3,7 @@
 // grid kept after the end, its place beside the main window, its close
 // button, and a finished song opened with a double-click.
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTest>
 #include <filesystem>
@@ -62,6 +63,7 @@ class SongListWindowTest : public QObject {
   Q_OBJECT
  private slots:
   void RowsOfARecordingKeptAfterItsEnd();
+  void ALongListShowsTheNewestSongAndEscapeCloses();
 };
 
 void SongListWindowTest::RowsOfARecordingKeptAfterItsEnd() {
@@ -126,6 +128,41 @@ void SongListWindowTest::RowsOfARecordingKeptAfterItsEnd() {
   QCOMPARE(f.desktop.opened.size(), size_t(2));
   QCOMPARE(f.desktop.opened[1],
            QUrl::fromLocalFile(QString::fromStdString(folder + "/" + StreamClient.Songs.Copy()[2].FileName)));
+}
+
+void SongListWindowTest::ALongListShowsTheNewestSongAndEscapeCloses() {
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
+  TSongListFRM& window = f.SongList();
+  main.show();
+  QTest::mouseClick(main.RipListBtn, Qt::LeftButton);
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+  // A new song every other block: more songs than the grid has room for.
+  IcyServerOptions options = Station();
+  options.metadata = [](uint64_t block) { return "StreamTitle='Song " + std::to_string(block / 2) + "';"; };
+  IcyServer server(options);
+  main.AddressCB->setEditText(QString("127.0.0.1:%1/").arg(server.Port()));
+  QTest::mouseClick(main.StartBtn, Qt::LeftButton);
+  QTableWidget* grid = window.SongGrid;
+  QTRY_VERIFY_WITH_TIMEOUT(grid->rowCount() > 0, 10000);
+  const int rows = grid->viewport()->height() / grid->rowHeight(0) + 3;
+  QTRY_VERIFY_WITH_TIMEOUT(grid->rowCount() >= rows, 15000);
+  // After each refresh that brought rows, the newest is in view.
+  for (int refreshes = 0; refreshes < 2; ++refreshes) {
+    const int count = grid->rowCount();
+    QTRY_VERIFY_WITH_TIMEOUT(grid->rowCount() > count, 5000);
+    const QRect last = grid->visualItemRect(grid->item(grid->rowCount() - 1, 0));
+    QVERIFY2(grid->viewport()->rect().contains(last), qPrintable(QString::number(grid->rowCount())));
+  }
+  QTest::mouseClick(main.StopBtn, Qt::LeftButton);
+  QVERIFY(WaitForEngineIdle());
+
+  // Escape closes it as its close button does.
+  window.activateWindow();
+  QTest::keyClick(&window, Qt::Key_Escape);
+  QVERIFY(!window.isVisible());
+  QVERIFY(!window.Opened());
 }
 
 QTEST_MAIN(SongListWindowTest)
