@@ -10,6 +10,7 @@ DesktopProgram::DesktopProgram(const std::string& home) : main_(frontEnd_, home)
     QObject::connect(&main_, &TMainFRM::CameBackFromTray, companion, &CompanionWindow::ShowAlong);
   }
   QObject::connect(&main_, &TMainFRM::SettingsApplied, &directory_, &TShoutCastFRM::ApplyAutoRefresh);
+  QObject::connect(&directory_, &TShoutCastFRM::TunedIn, &main_, &TMainFRM::SetAddressText);
   // The windows that live from start to end snap to each other.
   for (QWidget* window : {static_cast<QWidget*>(&main_), static_cast<QWidget*>(&directory_),
                           static_cast<QWidget*>(&songList_)})

@@ -11,8 +11,9 @@
 #include "Desktop.h"
 #include "Look.h"
 #include "config/Lang.h"
+#include "config/Settings.h"
 #include "discovery/DirectoryNavigation.h"
-#include "discovery/DirectoryTransfer.h"
+#include "discovery/DirectoryTemplates.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TShoutCastFRM::TShoutCastFRM() : CompanionWindow("Airwavebottler - ShoutCast Dir
   TimeOutTimer = new QTimer(this);
   TimeOutTimer->setObjectName("TimeOutTimer");
   TimeOutTimer->setSingleShot(true);
-  TimeOutTimer->setInterval(15000);
+  TimeOutTimer->setInterval(kDirectoryTimeOutMs);
   connect(TimeOutTimer, &QTimer::timeout, this, &TShoutCastFRM::TimeOutTimerTimer);
   AutoRefresh = new QTimer(this);
   AutoRefresh->setObjectName("AutoRefresh");
@@ -69,18 +70,14 @@ TShoutCastFRM::TShoutCastFRM() : CompanionWindow("Airwavebottler - ShoutCast Dir
   FormCreate();
 }
 
-TShoutCastFRM::~TShoutCastFRM() {
-  if (TheDirectoryWindow() == this) SetDirectoryWindow(nullptr);
-  CancelDirectoryTransfer();
-}
+TShoutCastFRM::~TShoutCastFRM() = default;
 
 void TShoutCastFRM::FormCreate() {
-  SetDirectoryWindow(this);
   CloseBtn->setToolTip(Text(Lang.WindowCloseHint.Get()));
   DownloadBtn->setText(Text(Lang.Refresh.Get()));
   if (DownloadBtn->text().isEmpty()) DownloadBtn->setAccessibleName("Refresh");
-  // Arms the refresh, forgets the page and shows the welcome page.
-  DirectoryWindowCreated();
+  ApplyAutoRefresh();
+  WB_LoadHTML(DirectoryWelcomePage());
 }
 
 void TShoutCastFRM::LayOut() {
@@ -131,35 +128,54 @@ void TShoutCastFRM::WB_LoadHTML(const std::string& html) {
   if (browser_) browser_->LoadHtml(Text(html), QUrl(Text(std::string(kDirectoryPageBase))));
 }
 
-void TShoutCastFRM::LoadHTML(const std::string& html) { WB_LoadHTML(html); }
-
-void TShoutCastFRM::StartTimeOutTimer(int ms) {
-  TimeOutTimer->setInterval(ms);
-  TimeOutTimer->start();
+void TShoutCastFRM::StartDownload(const std::string& path) {
+  TimeOutTimer->start(kDirectoryTimeOutMs);
+  WB_LoadHTML(DirectoryProgressPage());
+  directory_.Fetch(path);
 }
 
-void TShoutCastFRM::StopTimeOutTimer() { TimeOutTimer->stop(); }
+void TShoutCastFRM::ShowDirectoryPage(const std::string& page) {
+  WB_LoadHTML(page);
+  TimeOutTimer->stop();
+}
 
-void TShoutCastFRM::StartAutoRefresh(int ms) {
-  AutoRefresh->setInterval(ms);
+void TShoutCastFRM::ApplyAutoRefresh() {
+  const int32_t period = Settings.BrowserRefresh;
+  if (period <= 0) return;
+  AutoRefresh->setInterval(period);
   AutoRefresh->start();
 }
 
-void TShoutCastFRM::ApplyAutoRefresh() { ApplyDirectoryAutoRefresh(); }
+void TShoutCastFRM::DownloadBtClick() { StartDownload(""); }
 
-void TShoutCastFRM::DownloadBtClick() { DirectoryRefresh(); }
+void TShoutCastFRM::AutoRefreshTimer() { StartDownload(""); }
 
-void TShoutCastFRM::AutoRefreshTimer() { DirectoryRefresh(); }
-
-void TShoutCastFRM::TimeOutTimerTimer() { DirectoryTimeOut(); }
+void TShoutCastFRM::TimeOutTimerTimer() {
+  directory_.Cancel();
+  TimeOutTimer->stop();
+  WB_LoadHTML(DirectoryTimeOutPage());
+}
 
 void TShoutCastFRM::CloseBtnClick() {
   Close();
-  DirectoryWindowClosed();
+  WB_LoadHTML(DirectoryWelcomePage());
 }
 
 bool TShoutCastFRM::BeforeNavigate(const QString& address, const QString& frame) {
-  return DirectoryBeforeNavigate(RuleAddress(address.toStdString()), frame.toStdString());
+  const NavigationDecision decision = DecideNavigation(RuleAddress(address.toStdString()), frame.toStdString());
+  switch (decision.action) {
+    case NavigationDecision::Action::Proceed:
+      return false;
+    case NavigationDecision::Action::TuneIn:
+      emit TunedIn(decision.Text);
+      return true;
+    case NavigationDecision::Action::Fetch:
+      StartDownload(decision.Text);
+      return true;
+    case NavigationDecision::Action::Block:
+      return true;
+  }
+  return true;
 }
 
 void TShoutCastFRM::OpenOutside(const QUrl& url) {

@@ -22,7 +22,6 @@
 #include "config/Settings.h"
 #include "discovery/DirectoryServer.h"
 #include "discovery/DirectoryTemplates.h"
-#include "discovery/DirectoryTransfer.h"
 
 namespace {
 
@@ -166,6 +165,8 @@ void DirectoryWindowTest::LinksOfTheFrontPage() {
   TShoutCastFRM& window = Open();
   ShowFrontPage(window);
   QCOMPARE(RequestLines(*server_), QStringList{"GET / HTTP/1.0"});
+  // The page's coming ended the time-out.
+  QVERIFY(!window.TimeOutTimer->isActive());
 
   // A tune-in link fills the address box and starts nothing.
   RunScript(window, "document.querySelector('a[href*=\"rn=1001\"]').click()");
@@ -209,16 +210,16 @@ void DirectoryWindowTest::LinksOfTheFrontPage() {
 
 void DirectoryWindowTest::RefreshAlwaysBringsTheFrontPage() {
   TShoutCastFRM& window = Open();
-  DirectoryDownload.Path = "index.phtml?sgenre=Jazz";
+  window.StartDownload("index.phtml?sgenre=Jazz");
+  QTRY_VERIFY_WITH_TIMEOUT(PageText(window).contains("404"), 15000);
   ShowFrontPage(window);
-  QCOMPARE(RequestLines(*server_).last(), QString("GET / HTTP/1.0"));
+  QCOMPARE(RequestLines(*server_), QStringList({"GET /index.phtml?sgenre=Jazz HTTP/1.0", "GET / HTTP/1.0"}));
 }
 
 void DirectoryWindowTest::TimeOutPageStaysWhenTheStalledTransferEndsLater() {
   TShoutCastFRM& window = Open();
   RunScript(window, "0");
-  DirectoryDownload.Path = "stall";
-  StartDownload();
+  window.StartDownload("stall");
   QVERIFY(window.TimeOutTimer->isActive());
   QCOMPARE(window.TimeOutTimer->interval(), 15000);
   // The time-out's moment comes sooner in the test.
@@ -245,13 +246,17 @@ void DirectoryWindowTest::AutomaticRefreshOnlyWithAPeriod() {
   QVERIFY(window.AutoRefresh->isActive());
   QTRY_VERIFY_WITH_TIMEOUT(!server_->Http().Requests().empty(), 5000);
   QCOMPARE(RequestLines(*server_).first(), QString("GET / HTTP/1.0"));
+  // Settings applied later with 0 leave it running.
   Settings.BrowserRefresh = 0;
+  program_->Main().ApplySettings();
+  QVERIFY(window.AutoRefresh->isActive());
+  QCOMPARE(window.AutoRefresh->interval(), 200);
   window.AutoRefresh->stop();
 }
 
 void DirectoryWindowTest::APageFetchedBeforeTheFirstShowingWaitsForIt() {
   TShoutCastFRM* window = &program_->Directory();
-  DirectoryRefresh();
+  window->AutoRefreshTimer();
   QVERIFY(WaitForEngineIdle());
   QVERIFY(!window->Browser());
   QVERIFY(window->CurrentPage().find("Radio One") != std::string::npos);

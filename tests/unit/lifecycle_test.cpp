@@ -268,15 +268,13 @@ TEST_F(LifecycleTest, ShutdownEndsEveryKindOfWorkerAndFinishesTheRecording) {
   CannedHttpServer playlists;
   playlists.Serve("stall.m3u", {"HTTP/1.0 200 OK\r\n\r\n#EXTM3U\r\n", true});
   DirectoryServer directory;
-  RecordingDirectoryWindow window;
-  SetDirectoryWindow(&window);
   SetDirectoryServerForTesting("127.0.0.1", directory.Port());
+  StationDirectory stations([](const std::string&) {});
 
   ASSERT_EQ(BottleThisStart(Address(station.Port()), ""), StartResult::Started);
   ASSERT_TRUE(frontEnd.RunUntil([] { return StreamClient.SongCount >= 2; }, std::chrono::seconds(10)));
   ASSERT_TRUE(StartPlaylistResolver(Address(playlists.Port(), "stall.m3u")));
-  DirectoryDownload.Path = "stall";
-  StartDownload();
+  stations.Fetch("stall");
   ASSERT_TRUE(playlists.WaitForAnswers(1));
   ASSERT_TRUE(directory.Http().WaitForAnswers(1));
   EXPECT_EQ(RunningWorkers(), 3);
@@ -292,7 +290,6 @@ TEST_F(LifecycleTest, ShutdownEndsEveryKindOfWorkerAndFinishesTheRecording) {
   // Nothing starts after the shutdown.
   EXPECT_EQ(BottleThisStart(Address(station.Port()), ""), StartResult::Ignored);
   EXPECT_FALSE(StartPlaylistResolver(Address(playlists.Port(), "stall.m3u")));
-  SetDirectoryWindow(nullptr);
   ResetDirectoryServer();
 }
 

@@ -1,7 +1,6 @@
 #include "actions/RecorderActions.h"
 
 #include "config/Lang.h"
-#include "discovery/DirectoryTransfer.h"
 #include "discovery/PlaylistResolver.h"
 #include "engine/StreamAddress.h"
 #include "engine/StreamClient.h"
@@ -46,7 +45,7 @@ bool RecorderBusy() { return RecordingActive() || RedirectStartPending() || Play
 void ShutdownEngine() {
   CancelPlaylistResolution();
   StopRecording();
-  CancelDirectoryTransfer();
+  // A directory transfer is cancelled with every other worker.
   ShutdownWorkers();
 }
 

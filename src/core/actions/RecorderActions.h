@@ -31,8 +31,8 @@ bool DisconnectClick();
 // is being resolved.
 bool RecorderBusy();
 
-// Cancels every worker (the recording, a playlist resolution, a directory
-// transfer), keeps serving their requests on the main thread while they
+// Cancels every worker (the recording, a playlist resolution, directory
+// transfers), keeps serving their requests on the main thread while they
 // finish (the recording's FinishRecording writes its documents), and joins
 // them. Afterwards nothing starts again and the front end may go.
 void ShutdownEngine();
