@@ -11,8 +11,8 @@
 #include "Artwork.h"
 #include "ConsoleLabel.h"
 #include "Desktop.h"
-#include "Look.h"
 #include "Application.h"
+#include "Look.h"
 #include "SettingsForm.h"
 #include "StatisticsForm.h"
 #include "actions/RecorderActions.h"
@@ -23,13 +23,8 @@
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
 #include "config/Version.h"
-#include "display/Schedule.h"
 #include "display/StatusTexts.h"
 #include "engine/RecordingSnapshot.h"
-#include "engine/StreamAddress.h"
-#include "engine/StreamClient.h"
-#include "engine/StreamThread.h"
-#include "frontend/Console.h"
 #include "LanguageBinding.h"
 #include "text/TextUtil.h"
 
@@ -294,7 +289,10 @@ void TMainFRM::AddAddress(const std::string& address) {
 }
 
 void TMainFRM::DisconnectClick() {
-  if (!::DisconnectClick()) return;
+  if (::DisconnectClick()) RecordingStopped();
+}
+
+void TMainFRM::RecordingStopped() {
   GetQuickInfoTimer->stop();
   SetTrayHint(IdleTrayHint());
 }
@@ -376,15 +374,8 @@ void TMainFRM::TrayIcon1DblClick() {
 }
 
 void TMainFRM::GetQuickInfoTimerTimer() {
-  if (std::optional<VolumeInfo> volume = TheDesktop().Volume(Text(Settings.DestinationFolder.Get()))) {
-    if (FreeSpaceShort(volume->totalBytes, volume->freeBytes)) {
-      // Set first: the recording's failing read then keeps it as its reason.
-      StreamClient.StopReason = FreeSpaceStopReason(Bytes(volume->mountPoint));
-      const bool wasRecording = RecordingActive();
-      DisconnectClick();
-      if (wasRecording) SetConsoleMessage(StreamClient.StopReason);
-    }
-  }
+  if (std::optional<VolumeInfo> volume = TheDesktop().Volume(Text(Settings.DestinationFolder.Get())))
+    if (GuardFreeSpace(Bytes(volume->mountPoint), volume->totalBytes, volume->freeBytes)) RecordingStopped();
   const RecordingSnapshot state = TakeRecordingSnapshot();
   const TDateTime now = Now();
   if (state.IsConnected) {
@@ -423,24 +414,9 @@ void TMainFRM::ScrollWaitTimerTimer() {
 }
 
 void TMainFRM::SchedulderTimerTimer() {
-  if (ScheduleDue(CurrentScheduleSettings(), SplitDateTime(Now()))) {
-    DisconnectClick();
-    SchedulderTimer->stop();
-    // Held back while the stopped recording finishes.
-    WhenRecordingFinished([this] { ScheduledStart(); });
-  } else if (Trim(Settings.RadioAddress.Get()).empty()) {
-    SchedulderTimer->stop();
-    Settings.ScheduledRun = false;
-  }
-}
-
-void TMainFRM::ScheduledStart() {
-  const std::string address = Settings.RadioAddress;
-  AddressCB->setEditText(Text(address));
-  if (!ParseStreamAddress(address)) return;
-  Settings.ScheduledRun = true;
-  GetQuickInfoTimer->start();
-  StartRecording();
+  const SchedulerTick tick = TickScheduler(SplitDateTime(Now()), [this] { GetQuickInfoTimer->start(); });
+  if (tick.stoppedRecording) RecordingStopped();
+  if (tick.disarm) SchedulderTimer->stop();
 }
 
 void TMainFRM::StartFade(bool fadeIn) {

@@ -132,8 +132,8 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   void FillAddressBox(const std::vector<std::string>& items);
   // The address box keeps as many entries as `kept` has.
   void KeepAddresses(const std::vector<std::string>& kept);
-  // The scheduler's start, once no recording runs.
-  void ScheduledStart();
+  // The stop action stopped a running recording: the status display rests.
+  void RecordingStopped();
   void SetTrayHint(const std::string& hint);
   void SetOpacity(int opacity);
   void StopFade();

@@ -1,6 +1,9 @@
 #include "actions/RecorderActions.h"
 
 #include "config/Lang.h"
+#include "config/Settings.h"
+#include "display/Schedule.h"
+#include "display/StatusTexts.h"
 #include "discovery/PlaylistResolver.h"
 #include "engine/StreamAddress.h"
 #include "engine/StreamClient.h"
@@ -38,6 +41,43 @@ bool DisconnectClick() {
   SetConsoleMessage(Lang.Disconnected);
   StopRecording();
   return true;
+}
+
+bool GuardFreeSpace(const std::string& volume, uint64_t totalBytes, uint64_t freeBytes) {
+  if (!FreeSpaceShort(totalBytes, freeBytes)) return false;
+  // Set first: the recording's failing read then keeps it as its reason.
+  StreamClient.StopReason = FreeSpaceStopReason(volume);
+  const bool wasRecording = RecordingActive();
+  const bool stopped = DisconnectClick();
+  if (wasRecording) SetConsoleMessage(StreamClient.StopReason);
+  return stopped;
+}
+
+namespace {
+
+void StartScheduledRecording(const std::function<void()>& started) {
+  const std::string address = Settings.RadioAddress;
+  TheFrontEnd().SetAddressText(address);
+  if (!ParseStreamAddress(address)) return;
+  Settings.ScheduledRun = true;
+  started();
+  StartRecording();
+}
+
+}  // namespace
+
+SchedulerTick TickScheduler(const DateTimeParts& now, std::function<void()> started) {
+  if (ScheduleDue(CurrentScheduleSettings(), now)) {
+    const bool stopped = DisconnectClick();
+    // Held back while the stopped recording finishes.
+    WhenRecordingFinished([started = std::move(started)] { StartScheduledRecording(started); });
+    return {true, stopped};
+  }
+  if (Trim(Settings.RadioAddress.Get()).empty()) {
+    Settings.ScheduledRun = false;
+    return {true, false};
+  }
+  return {};
 }
 
 bool RecorderBusy() { return RecordingActive() || RedirectStartPending() || PlaylistResolutionRunning(); }
