@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
   QtFrontEnd frontEnd;
   int status = 0;
   {
-    TMainFRM main(frontEnd, home.Path().string());
+    TMainFRM main(home.Path().string());
     main.show();
     ServeUntil([&] { return main.windowHandle() && main.windowHandle()->isExposed(); });
 

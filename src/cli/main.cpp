@@ -28,6 +28,7 @@
 #include "engine/StreamClient.h"
 #include "engine/StreamThread.h"
 #include "net/TlsSession.h"
+#include "frontend/FrontEndRequests.h"
 #include "frontend/LoopFrontEnd.h"
 #include "text/TextUtil.h"
 
@@ -41,8 +42,8 @@ constexpr std::chrono::milliseconds kStatusTick{500};
 constexpr double kLongestRun = 1e9;
 
 // The front end of the headless recorder: console texts go to the output,
-// the address box is one string.
-class CliFrontEnd : public LoopFrontEnd {
+// the address box is one string, and no recent list is kept.
+class CliFrontEnd : public LoopFrontEnd, public FrontEndRequests {
  public:
   explicit CliFrontEnd(bool terminal) : output(terminal) {}
 
@@ -64,10 +65,11 @@ class CliFrontEnd : public LoopFrontEnd {
     output.ConsoleText(message);
   }
   void SetAddressText(const std::string& text) override { address = text; }
-  void AddAddress(const std::string& text) override {
-    address = Trim(ReplaceAll(text, "http://", ""));
+  void RefillAddressBox(const std::vector<std::string>&, const std::string& text) override {
+    address = text;
     addedAddresses.push_back(address);
   }
+  bool KeepsRecentAddresses() const override { return false; }
   void EnableSchedulerTimer() override {}
   void PressStart() override {
     if (!resolveOnly) Start();
@@ -253,7 +255,8 @@ int main(int argc, char** argv) {
 
   CliFrontEnd cli(CliOutput::StandardOutputIsTerminal());
   cli.SetPolling(std::nullopt);
-  SetFrontEnd(&cli);
+  SetTaskQueue(&cli);
+  SetFrontEndRequests(&cli);
   struct SignalTarget {
     explicit SignalTarget(CliFrontEnd* target) {
       std::lock_guard lock(frontEndMutex);

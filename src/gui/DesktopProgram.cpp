@@ -2,7 +2,7 @@
 
 #include "actions/RecorderActions.h"
 
-DesktopProgram::DesktopProgram(const std::string& home) : main_(frontEnd_, home) {
+DesktopProgram::DesktopProgram(const std::string& home) : main_(home) {
   QObject::connect(&main_, &TMainFRM::RipListToggled, &songList_, [this](QPoint place) { songList_.Toggle(place); });
   QObject::connect(&main_, &TMainFRM::ShoutCastToggled, &directory_, [this] { directory_.Toggle(); });
   for (CompanionWindow* companion : {static_cast<CompanionWindow*>(&directory_), static_cast<CompanionWindow*>(&songList_)}) {

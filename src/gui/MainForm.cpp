@@ -46,16 +46,15 @@ constexpr size_t kTrayHintCharacters = 255;
 
 }  // namespace
 
-TMainFRM::TMainFRM(QtFrontEnd& frontEnd, const std::string& home)
-    : SkinnedWindow("Airwavebottler"), TrayIconList(TrayIcons()), frontEnd_(frontEnd) {
+TMainFRM::TMainFRM(const std::string& home) : SkinnedWindow("Airwavebottler"), TrayIconList(TrayIcons()) {
   setObjectName("TMainFRM");
   BuildControls();
-  frontEnd_.SetRequests(this);
+  SetFrontEndRequests(this);
   FormCreate(home);
 }
 
 TMainFRM::~TMainFRM() {
-  frontEnd_.SetRequests(nullptr);
+  if (&TheFrontEndRequests() == this) SetFrontEndRequests(nullptr);
 }
 
 void TMainFRM::BuildControls() {
@@ -282,10 +281,9 @@ void TMainFRM::BottleThisStart() {
     GetQuickInfoTimer->start();
 }
 
-void TMainFRM::AddAddress(const std::string& address) {
-  AddressBoxContent content = AddAddressToRecents(address, AddressItems());
-  FillAddressBox(content.items);
-  AddressCB->setEditText(Text(content.text));
+void TMainFRM::RefillAddressBox(const std::vector<std::string>& items, const std::string& text) {
+  FillAddressBox(items);
+  AddressCB->setEditText(Text(text));
 }
 
 void TMainFRM::DisconnectClick() {

@@ -17,16 +17,17 @@
 #include <vector>
 
 #include "Chrome.h"
-#include "QtFrontEnd.h"
 #include "display/ConsoleLine.h"
+#include "frontend/FrontEndRequests.h"
 
 class TSettingsFRM;
 
 class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   Q_OBJECT
  public:
-  // `home` is the --home option (empty when none). Runs FormCreate.
-  TMainFRM(QtFrontEnd& frontEnd, const std::string& home);
+  // `home` is the --home option (empty when none). Answers the engine's
+  // requests from now on, and runs FormCreate.
+  explicit TMainFRM(const std::string& home);
   ~TMainFRM() override;
 
   // The controls, by their names in the design; a control that the design
@@ -102,7 +103,7 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   // What the engine asks of the windows.
   void ShowConsoleMessage(const std::string& message) override;
   void SetAddressText(const std::string& address) override;
-  void AddAddress(const std::string& address) override;
+  void RefillAddressBox(const std::vector<std::string>& items, const std::string& text) override;
   void EnableSchedulerTimer() override;
   void PressStart() override;
   void ShowMessageBox(const std::string& text) override;
@@ -139,7 +140,6 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   void StopFade();
   void StartTicking(QTimer* timer);
 
-  QtFrontEnd& frontEnd_;
   ConsoleLine console_;
   bool fadeIn_ = true;
   int opacity_ = 0;

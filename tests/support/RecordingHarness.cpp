@@ -6,6 +6,11 @@
 #include "frontend/Worker.h"
 #include "engine/StreamAddress.h"
 
+void InstallFrontEnd(TestFrontEnd* frontEnd) {
+  SetTaskQueue(frontEnd);
+  SetFrontEndRequests(frontEnd);
+}
+
 void UseTestLanguage() {
   Lang.Disconnected = "Disconnected.";
   Lang.Connecting = "Connecting.";
@@ -23,8 +28,9 @@ void UseTestLanguage() {
 }
 
 bool RecordToEnd(TestFrontEnd& frontEnd, const std::string& address, int limitMs) {
-  if (!ParseStreamAddress(address)) return false;
-  StartRecording();
+  const std::optional<StreamAddressParts> station = ParseStreamAddress(address);
+  if (!station) return false;
+  StartRecording(*station);
   return RunUntilEngineIdle(frontEnd, limitMs);
 }
 

@@ -8,7 +8,6 @@
 #include "discovery/DirectoryTemplates.h"
 #include "discovery/DirectoryTransfer.h"
 #include "DirectoryServer.h"
-#include "frontend/FrontEnd.h"
 #include "config/HtmlResources.h"
 #include "config/Lang.h"
 #include "RecordingHarness.h"

@@ -7,7 +7,6 @@
 #include "discovery/DirectoryTemplates.h"
 #include "discovery/DirectoryTransfer.h"
 #include "DirectoryServer.h"
-#include "frontend/FrontEnd.h"
 #include "config/HtmlResources.h"
 #include "config/Lang.h"
 #include "RecordingHarness.h"
@@ -69,14 +68,14 @@ TEST(DirectoryLines, RulesTheFixtureDoesNotShow) {
 class DirectoryTransferTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetFrontEnd(&frontEnd);
+    InstallFrontEnd(&frontEnd);
     SetDirectoryServerForTesting("127.0.0.1", server.Port());
     Lang.BrowserConnectionFailed = "Unable to reach the directory.";
   }
   void TearDown() override {
     EXPECT_TRUE(WaitForWorkers());
     ResetDirectoryServer();
-    SetFrontEnd(nullptr);
+    InstallFrontEnd(nullptr);
   }
 
   bool WaitForWorkers() {

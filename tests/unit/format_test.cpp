@@ -44,22 +44,17 @@ TEST(ParseStreamAddress, Table) {
                  Case{"http://https://h/x", "h", 443, "x", true},
                  // Only a leading scheme counts.
                  Case{"h/https://x", "h", 80, "https://x"}}) {
-    ASSERT_TRUE(ParseStreamAddress(c.address)) << c.address;
-    EXPECT_EQ(StreamClient.Host.Get(), c.host);
-    EXPECT_EQ(StreamClient.Port.Get(), c.port);
-    EXPECT_EQ(StreamClient.Path.Get(), c.path);
-    EXPECT_EQ(StreamClient.Secure.Get(), c.secure) << c.address;
+    const std::optional<StreamAddressParts> parts = ParseStreamAddress(c.address);
+    ASSERT_TRUE(parts) << c.address;
+    EXPECT_EQ(parts->host, c.host);
+    EXPECT_EQ(parts->port, c.port);
+    EXPECT_EQ(parts->path, c.path);
+    EXPECT_EQ(parts->secure, c.secure) << c.address;
   }
-  // A port that is not a number leaves the scheme too as it was.
+  // A port that is not a number gives nothing to record.
   EXPECT_FALSE(ParseStreamAddress("https://other:x/y"));
-  EXPECT_FALSE(StreamClient.Secure);
-  EXPECT_EQ(StreamClient.Host.Get(), "h");
   // A capital scheme is not removed: its colon leaves an empty port and the start is abandoned.
-  ASSERT_TRUE(ParseStreamAddress("keep:1234/"));
   EXPECT_FALSE(ParseStreamAddress("HTTP://radio.example/x"));
-  EXPECT_EQ(StreamClient.Host.Get(), "keep");
-  EXPECT_EQ(StreamClient.Port.Get(), 1234);
-  EXPECT_EQ(StreamClient.Path.Get(), "/radio.example/x");
 }
 
 TEST(Explode, Table) {

@@ -15,7 +15,6 @@
 #include "config/Lang.h"
 #include "config/Settings.h"
 #include "engine/StreamClient.h"
-#include "frontend/FrontEnd.h"
 #include "net/TcpClient.h"
 #include "text/TextUtil.h"
 
@@ -73,7 +72,7 @@ size_t FirstStrayControl(const std::string& text) {
 class HostileServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetFrontEnd(&frontEnd);
+    InstallFrontEnd(&frontEnd);
     ResetSettingsToStartup();
     UseTestLanguage();
     Settings.DestinationFolder = dest.Path();
@@ -82,7 +81,7 @@ class HostileServerTest : public ::testing::Test {
   }
   void TearDown() override {
     SetEngineTimeoutsForTesting({});
-    SetFrontEnd(nullptr);
+    InstallFrontEnd(nullptr);
   }
 
   TestFrontEnd frontEnd;

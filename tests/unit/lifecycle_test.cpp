@@ -18,6 +18,7 @@
 #include "RecordingHarness.h"
 #include "TempDir.h"
 #include "actions/RecorderActions.h"
+#include "config/AddressBook.h"
 #include "config/IniFile.h"
 #include "config/Lang.h"
 #include "config/Settings.h"
@@ -84,7 +85,7 @@ class UnansweringPort {
 class LifecycleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetFrontEnd(&frontEnd);
+    InstallFrontEnd(&frontEnd);
     ResetSettingsToStartup();
     UseTestLanguage();
     Settings.DestinationFolder = dest.Path();
@@ -98,7 +99,7 @@ class LifecycleTest : public ::testing::Test {
     ReopenEngineForTesting();
     SetEngineTimeoutsForTesting({});
     SetRedirectDelayForTesting(2000);
-    SetFrontEnd(nullptr);
+    InstallFrontEnd(nullptr);
   }
 
   static std::string Address(int port, const std::string& path = "") {
@@ -221,15 +222,23 @@ TEST_F(LifecycleTest, ASettingsFileThatCannotBeWrittenWhileAPlaylistResolvesIsSh
   CannedHttpServer playlists;
   playlists.Serve("radio.pls", {HttpAnswer("HTTP/1.0 200 OK",
                                            "[playlist]\r\nFile1=http://" + Address(station.Port()) + "\r\n")});
-  frontEnd.addAddressError = "Unable to write to /nowhere/System/settings.ini";
+  // The recent list goes into a settings file that cannot be written.
+  frontEnd.keepsRecents = true;
+  ProgramFolder = "/nowhere";
+  Settings.MaxRecents = 5;
   frontEnd.onStart = [this] { BottleThisStart(frontEnd.addedAddresses.back(), ""); };
   ASSERT_EQ(BottleThisStart(Address(playlists.Port(), "radio.pls"), ""), StartResult::Resolving);
   ASSERT_TRUE(frontEnd.RunUntil([] { return StreamClient.IsConnected.Get(); }, std::chrono::seconds(10)));
-  // The resolver's AddAddress and then the start's own both fail to write.
+  // The resolver's AddAddress and then the start's own both fail to write;
+  // the address box lists the stream all the same.
   EXPECT_EQ(frontEnd.messageBoxes,
             std::vector<std::string>(2, "Unable to write to /nowhere/System/settings.ini"));
   EXPECT_EQ(frontEnd.startPresses, 1);
+  const std::string stream = "127.0.0.1:" + std::to_string(station.Port());
+  EXPECT_EQ(frontEnd.addedAddresses, std::vector<std::string>(2, stream));
+  EXPECT_EQ(AddressBoxItems(), std::vector<std::string>{stream});
   StopAndWait();
+  ProgramFolder = "";
 }
 
 TEST_F(LifecycleTest, ARecordingKeepsTheOptionsItStartedWith) {

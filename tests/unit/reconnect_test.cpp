@@ -71,7 +71,7 @@ bool Shown(const std::vector<std::string>& console, const std::string& text) {
 class ReconnectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetFrontEnd(&frontEnd);
+    InstallFrontEnd(&frontEnd);
     frontEnd.showEveryText = true;
     ResetSettingsToStartup();
     UseTestLanguage();
@@ -85,7 +85,7 @@ class ReconnectTest : public ::testing::Test {
     EXPECT_TRUE(RunUntilEngineIdle(frontEnd, 20000));
     SetEngineTimeoutsForTesting({});
     SetReconnectDelayForTesting(2000);
-    SetFrontEnd(nullptr);
+    InstallFrontEnd(nullptr);
   }
 
   static std::string Address(const IcyServer& server) { return "127.0.0.1:" + std::to_string(server.Port()) + "/"; }
@@ -256,8 +256,7 @@ TEST_F(ReconnectTest, TriesStartAgainAfterAudioAndTheLastTrysReasonEndsTheRecord
 TEST_F(ReconnectTest, ConnectFailuresAfterTheRecordingRanAreTries) {
   SetReconnectDelayForTesting(300);
   auto server = std::make_unique<IcyServer>(Station(2));
-  ParseStreamAddress(Address(*server));
-  StartRecording();
+  StartRecording(*ParseStreamAddress(Address(*server)));
   ASSERT_TRUE(frontEnd.RunUntil([&] { return ReconnectTexts() > 0; }, std::chrono::seconds(10)));
   server.reset();  // the port refuses connections from now on
   SetReconnectDelayForTesting(1);
@@ -300,8 +299,7 @@ TEST_F(ReconnectTest, EndsThatAreNotTheNetworksAreNotRetried) {
       Settings.ScheduledRun = true;  // a length of 0:00:00 ends after the first block
     }
     IcyServer server(options);
-    ParseStreamAddress(Address(server));
-    StartRecording();
+    StartRecording(*ParseStreamAddress(Address(server)));
     if (c.how == How::FileError) {
       ASSERT_TRUE(frontEnd.RunUntil([&] { return StreamClient.SongCount > 0; }, std::chrono::seconds(10)));
       // The file goes away and a folder of its name takes its place.

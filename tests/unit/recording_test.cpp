@@ -40,7 +40,7 @@ constexpr int kMetaint = 1000;
 class RecordingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetFrontEnd(&frontEnd);
+    InstallFrontEnd(&frontEnd);
     ResetSettingsToStartup();
     UseTestLanguage();
     Settings.DestinationFolder = dest.Path();
@@ -580,8 +580,9 @@ TEST_F(RecordingTest, RedirectMovesToTheNewAddressAfterTheOldRecordingFinished) 
   bool finishedBeforeStart = false;
   frontEnd.onStart = [&] {
     finishedBeforeStart = !RecordingActive();
-    ASSERT_TRUE(ParseStreamAddress(frontEnd.addressTexts.back()));
-    StartRecording();
+    const std::optional<StreamAddressParts> station = ParseStreamAddress(frontEnd.addressTexts.back());
+    ASSERT_TRUE(station);
+    StartRecording(*station);
   };
   ASSERT_TRUE(RecordToEnd(frontEnd, Address(redirecting)));
   EXPECT_EQ(frontEnd.addressTexts, std::vector<std::string>{Address(target, "moved")});
@@ -598,8 +599,7 @@ TEST_F(RecordingTest, StopWhileTheWorkerWaitsInARead) {
   IcyServerOptions options = TitledStation(100);
   options.stallAfterStreamBytes = 3 * (kMetaint + 40);
   IcyServer server(options);
-  ASSERT_TRUE(ParseStreamAddress(Address(server)));
-  StartRecording();
+  StartRecording(*ParseStreamAddress(Address(server)));
   ASSERT_TRUE(frontEnd.RunUntil([] { return StreamClient.IsConnected && StreamClient.SongCount > 0; },
                                 std::chrono::seconds(10)));
   // The stop action of the front ends: show Disconnected, close the connection.

@@ -55,7 +55,7 @@ TlsTestServer::Script Answering(std::string answer, std::string* request = nullp
 class TlsRecordingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetFrontEnd(&frontEnd);
+    InstallFrontEnd(&frontEnd);
     ResetSettingsToStartup();
     UseTestLanguage();
     Settings.DestinationFolder = dest.Path();
@@ -77,7 +77,7 @@ class TlsRecordingTest : public ::testing::Test {
     SetExtraCaFile(std::nullopt);
     SetEngineTimeoutsForTesting({});
     SetRedirectDelayForTesting(2000);
-    SetFrontEnd(nullptr);
+    InstallFrontEnd(nullptr);
   }
 
   // What every recording of IcyAnswer leaves: the first file, both songs and the song list.

@@ -1,5 +1,6 @@
 #include "actions/RecorderActions.h"
 
+#include "config/AddressBook.h"
 #include "config/Lang.h"
 #include "config/Settings.h"
 #include "display/Schedule.h"
@@ -9,7 +10,7 @@
 #include "engine/StreamClient.h"
 #include "engine/StreamThread.h"
 #include "frontend/Console.h"
-#include "frontend/FrontEnd.h"
+#include "frontend/FrontEndRequests.h"
 #include "frontend/Worker.h"
 #include "text/TextUtil.h"
 
@@ -20,13 +21,14 @@ StartResult BottleThisStart(std::string_view boxText, std::string_view selectedE
     address = ReplaceAll(address, "http://", "");
     if (IsPlaylistAddress(address))
       return StartPlaylistResolver(address) ? StartResult::Resolving : StartResult::Ignored;
-    AddAddressReportingErrors(address);
+    AddAddress(address);
   } else {
     address = std::string(selectedEntry);
   }
   if (RecordingActive()) return StartResult::Ignored;
-  if (!ParseStreamAddress(address)) return StartResult::Abandoned;
-  StartRecording();
+  const std::optional<StreamAddressParts> station = ParseStreamAddress(address);
+  if (!station) return StartResult::Abandoned;
+  StartRecording(*station);
   return RecordingActive() ? StartResult::Started : StartResult::Ignored;
 }
 
@@ -57,11 +59,12 @@ namespace {
 
 void StartScheduledRecording(const std::function<void()>& started) {
   const std::string address = Settings.RadioAddress;
-  TheFrontEnd().SetAddressText(address);
-  if (!ParseStreamAddress(address)) return;
+  TheFrontEndRequests().SetAddressText(address);
+  const std::optional<StreamAddressParts> station = ParseStreamAddress(address);
+  if (!station) return;
   Settings.ScheduledRun = true;
   started();
-  StartRecording();
+  StartRecording(*station);
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ enum class StartResult {
 
 // The start action. `boxText` is the address box's text, `selectedEntry` the
 // entry of its list that is selected (empty when none is). A stream address
-// is put into the recent list through the front end's AddAddress first; a
-// settings file that cannot be written then shows its message and the start
-// goes on.
+// is put into the recent list first (AddAddress); a settings file that cannot
+// be written then shows its message and the start goes on. The address is
+// parsed once, and the recording is given its parts.
 StartResult BottleThisStart(std::string_view boxText, std::string_view selectedEntry);
 
 // The stop action: ends the running recording at once, whatever it is doing,

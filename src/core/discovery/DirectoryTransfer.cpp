@@ -4,7 +4,7 @@
 #include "discovery/DirectoryRewriter.h"
 #include "discovery/DirectoryServer.h"
 #include "discovery/DirectoryTemplates.h"
-#include "frontend/FrontEnd.h"
+#include "frontend/TaskQueue.h"
 #include "frontend/Worker.h"
 #include "net/TcpClient.h"
 #include "net/TcpLines.h"
@@ -125,7 +125,7 @@ void TDownloadThread::ShowDirectoryPage() {
 }
 
 void TDownloadThread::Execute(Worker& worker) {
-  if (FetchDirectoryPage() && !worker.Cancelled() && !Cancelled()) TheFrontEnd().Invoke([this] { ShowDirectoryPage(); });
+  if (FetchDirectoryPage() && !worker.Cancelled() && !Cancelled()) TheTaskQueue().Invoke([this] { ShowDirectoryPage(); });
   FreeClient();
 }
 

@@ -1,6 +1,8 @@
 #include "discovery/PlaylistResolver.h"
 
-#include "frontend/FrontEnd.h"
+#include "config/AddressBook.h"
+#include "frontend/TaskQueue.h"
+#include "frontend/FrontEndRequests.h"
 #include "frontend/Worker.h"
 #include "net/TcpClient.h"
 #include "net/TcpLines.h"
@@ -60,10 +62,10 @@ void CompleteResolution(const std::shared_ptr<TDownloader>& resolver, const Play
       const std::shared_ptr<TDownloader>& resolver;
       ~ReleaseAtEnd() { Release(resolver); }
     } release{resolver};
-    for (const std::string& address : result.Addresses) AddAddressReportingErrors(address);
-    if (!result.Outcome.empty()) TheFrontEnd().ShowConsoleMessage(result.Outcome);
+    for (const std::string& address : result.Addresses) AddAddress(address);
+    if (!result.Outcome.empty()) TheFrontEndRequests().ShowConsoleMessage(result.Outcome);
   }
-  if (!result.Addresses.empty()) TheFrontEnd().PressStart();
+  if (!result.Addresses.empty()) TheFrontEndRequests().PressStart();
 }
 
 }  // namespace
@@ -137,7 +139,7 @@ void DownloadThread::Execute(Worker& worker, std::shared_ptr<TDownloader> resolv
   resolver->Client = client;
   PlaylistFetchResult result = FetchPlaylist(target, *client);
   resolver->Client.reset();
-  TheFrontEnd().Invoke([&resolver, &result] { CompleteResolution(resolver, result); });
+  TheTaskQueue().Invoke([&resolver, &result] { CompleteResolution(resolver, result); });
 }
 
 bool StartPlaylistResolver(std::string_view address) {
