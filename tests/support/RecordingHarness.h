@@ -3,10 +3,13 @@
 // thread, and a front end over a LoopFrontEnd records what the engine asks
 // of it.
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "frontend/FrontEndRequests.h"
 #include "frontend/LoopFrontEnd.h"
 #include "frontend/Worker.h"
@@ -55,6 +58,22 @@ class TestFrontEnd : public LoopFrontEnd, public FrontEndRequests {
 // Makes `frontEnd` the engine's task queue and the answerer of its requests;
 // the calling thread becomes the main thread. None uninstalls both.
 void InstallFrontEnd(TestFrontEnd* frontEnd);
+
+// The start of every test of the recording engine: this thread is the main
+// thread with a TestFrontEnd, the settings and the recording state as at
+// start-up (no stop reason), Lang with the test texts, a save folder of the
+// test's own, short connection time-outs (1 s to connect, 2 s to read; a
+// test may set others) and a short pause before a redirect. Afterwards the
+// engine is idle again with every worker joined, and every test seam is back
+// at its default, so that nothing carries over to the next test.
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  TestFrontEnd frontEnd;
+  TempDir dest;
+};
 
 // Fills Lang with distinct English texts for every message.
 void UseTestLanguage();

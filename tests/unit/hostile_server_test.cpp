@@ -69,24 +69,7 @@ size_t FirstStrayControl(const std::string& text) {
   return text.size();
 }
 
-class HostileServerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    InstallFrontEnd(&frontEnd);
-    ResetSettingsToStartup();
-    UseTestLanguage();
-    Settings.DestinationFolder = dest.Path();
-    SetEngineTimeoutsForTesting({1000, 2000});
-    StreamClient.StopReason = "";
-  }
-  void TearDown() override {
-    SetEngineTimeoutsForTesting({});
-    InstallFrontEnd(nullptr);
-  }
-
-  TestFrontEnd frontEnd;
-  TempDir dest;
-};
+class HostileServerTest : public EngineTest {};
 
 TEST_F(HostileServerTest, ControlCharactersReachNoDocumentAndNoConsoleText) {
   struct Case {

@@ -82,24 +82,12 @@ class UnansweringPort {
   std::vector<int> fillers_;
 };
 
-class LifecycleTest : public ::testing::Test {
+class LifecycleTest : public EngineTest {
  protected:
   void SetUp() override {
-    InstallFrontEnd(&frontEnd);
-    ResetSettingsToStartup();
-    UseTestLanguage();
-    Settings.DestinationFolder = dest.Path();
+    EngineTest::SetUp();
     SetEngineTimeoutsForTesting({2500, 25000});
-    SetRedirectDelayForTesting(10);
-    StreamClient.StopReason = "";
     frontEnd.onStart = [this] { BottleThisStart(frontEnd.addressTexts.empty() ? "" : frontEnd.addressTexts.back(), ""); };
-  }
-  void TearDown() override {
-    EXPECT_TRUE(RunUntilEngineIdle(frontEnd, 20000));
-    ReopenEngineForTesting();
-    SetEngineTimeoutsForTesting({});
-    SetRedirectDelayForTesting(2000);
-    InstallFrontEnd(nullptr);
   }
 
   static std::string Address(int port, const std::string& path = "") {
@@ -114,8 +102,6 @@ class LifecycleTest : public ::testing::Test {
     return Clock::now() - stopped;
   }
 
-  TestFrontEnd frontEnd;
-  TempDir dest;
 };
 
 TEST_F(LifecycleTest, StopEndsTheRecordingAtOnceAtEveryStage) {

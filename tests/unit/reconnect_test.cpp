@@ -68,24 +68,13 @@ bool Shown(const std::vector<std::string>& console, const std::string& text) {
   return std::find(console.begin(), console.end(), text) != console.end();
 }
 
-class ReconnectTest : public ::testing::Test {
+class ReconnectTest : public EngineTest {
  protected:
   void SetUp() override {
-    InstallFrontEnd(&frontEnd);
+    EngineTest::SetUp();
     frontEnd.showEveryText = true;
-    ResetSettingsToStartup();
-    UseTestLanguage();
-    Settings.DestinationFolder = dest.Path();
     Settings.Reconnect = true;
-    SetEngineTimeoutsForTesting({1000, 2000});
     SetReconnectDelayForTesting(1);
-    StreamClient.StopReason = "";
-  }
-  void TearDown() override {
-    EXPECT_TRUE(RunUntilEngineIdle(frontEnd, 20000));
-    SetEngineTimeoutsForTesting({});
-    SetReconnectDelayForTesting(2000);
-    InstallFrontEnd(nullptr);
   }
 
   static std::string Address(const IcyServer& server) { return "127.0.0.1:" + std::to_string(server.Port()) + "/"; }
@@ -94,8 +83,6 @@ class ReconnectTest : public ::testing::Test {
                                           [](const std::string& text) { return StartsWith(text, "Reconnecting in "); }));
   }
 
-  TestFrontEnd frontEnd;
-  TempDir dest;
 };
 
 TEST(ReconnectDelay, DoublesFromTwoSecondsUpToAMinute) {

@@ -37,23 +37,8 @@ namespace {
 
 constexpr int kMetaint = 1000;
 
-class RecordingTest : public ::testing::Test {
+class RecordingTest : public EngineTest {
  protected:
-  void SetUp() override {
-    InstallFrontEnd(&frontEnd);
-    ResetSettingsToStartup();
-    UseTestLanguage();
-    Settings.DestinationFolder = dest.Path();
-    SetEngineTimeoutsForTesting({1000, 2000});
-    SetRedirectDelayForTesting(10);
-    StreamClient.StopReason = "";  // a reason from an earlier test would replace every text
-  }
-  void TearDown() override {
-    SetEngineTimeoutsForTesting({});
-    SetRedirectDelayForTesting(2000);
-    SetClockForTesting(nullptr);
-  }
-
   std::string Address(const IcyServer& server, const std::string& path = "") {
     return "127.0.0.1:" + std::to_string(server.Port()) + "/" + path;
   }
@@ -65,8 +50,6 @@ class RecordingTest : public ::testing::Test {
     for (const std::string& name : ListFolder(dest.Path())) std::filesystem::remove_all(dest / name);
   }
 
-  TestFrontEnd frontEnd;
-  TempDir dest;
 };
 
 // Titles: none for blocks 0-1, "A - One" from block 2, "B - Two" from block 5.
