@@ -23,6 +23,7 @@
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
 #include "config/Version.h"
+#include "display/Fade.h"
 #include "display/StatusTexts.h"
 #include "engine/RecordingSnapshot.h"
 #include "LanguageBinding.h"
@@ -40,9 +41,6 @@ bool WindowOpacitySupported() {
                                 QGuiApplication::platformName() == "cocoa";
   return supported;
 }
-
-// The longest tray hint the desktops show whole.
-constexpr size_t kTrayHintCharacters = 255;
 
 }  // namespace
 
@@ -170,25 +168,12 @@ void TMainFRM::BuildControls() {
   SchedulderTimer->setInterval(500);
   connect(SchedulderTimer, &QTimer::timeout, this, &TMainFRM::SchedulderTimerTimer);
 
-  TrayMenu = new QMenu(this);
-  TrayMenu->setObjectName("PopupMenu1");
-  Hide1 = TrayMenu->addAction("Hide", this, &TMainFRM::MinimizeBtnClick);
-  Hide1->setObjectName("Hide1");
-  Show1 = TrayMenu->addAction("Show", this, &TMainFRM::Show1Click);
-  Show1->setObjectName("Show1");
-  Show1->setVisible(false);
-  TrayMenuSeparator = TrayMenu->addSeparator();
-  TrayMenuSeparator->setObjectName("N1");
-  Exit1 = TrayMenu->addAction("Exit", this, &TMainFRM::Exit1Click);
-  Exit1->setObjectName("Exit1");
-  TrayIcon = new QSystemTrayIcon(this);
-  TrayIcon->setObjectName("TrayIcon1");
-  TrayIcon->setToolTip("Airwavebottler 0.7");
-  TrayIcon->setContextMenu(TrayMenu);
-  connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::Trigger) TrayIcon1Click();
-    if (reason == QSystemTrayIcon::DoubleClick) TrayIcon1DblClick();
-  });
+  Tray = new ProgramTray(this, TrayIconList);
+  connect(Tray->Hide1, &QAction::triggered, this, &TMainFRM::MinimizeBtnClick);
+  connect(Tray->Show1, &QAction::triggered, this, &TMainFRM::Show1Click);
+  connect(Tray->Exit1, &QAction::triggered, this, &TMainFRM::Exit1Click);
+  connect(Tray, &ProgramTray::Clicked, this, &TMainFRM::TrayIcon1Click);
+  connect(Tray, &ProgramTray::DoubleClicked, this, &TMainFRM::TrayIcon1DblClick);
 }
 
 void TMainFRM::paintEvent(QPaintEvent* event) {
@@ -203,7 +188,7 @@ void TMainFRM::FormCreate(const std::string& home) {
   Settings.ScheduledRun = false;
   Settings.Language = "English";
   const std::string title = "Airwavebottler " + ProgramVersion();
-  SetTrayHint(title);
+  Tray->SetHint(title);
   setWindowTitle(Text(title));
   SetUpProgramFolder(home);
   if (QFileInfo::exists(Text(SettingsFilePath()))) {
@@ -231,9 +216,7 @@ void TMainFRM::FormCreate(const std::string& home) {
 }
 
 void TMainFRM::ApplySettings() {
-  const int index = std::clamp<int>(Settings.TrayIconIndex, 0, static_cast<int>(TrayIconList.size()) - 1);
-  TrayIcon->setIcon(TrayIconList[index]);
-  TrayIcon->show();
+  Tray->ShowIcon(Settings.TrayIconIndex);
   // A blank save folder means the program's folder.
   if (Trim(Settings.DestinationFolder.Get()).empty()) Settings.DestinationFolder = ProgramFolder.Get();
   FillAddressBox(AddressBoxItems());
@@ -292,7 +275,7 @@ void TMainFRM::DisconnectClick() {
 
 void TMainFRM::RecordingStopped() {
   GetQuickInfoTimer->stop();
-  SetTrayHint(IdleTrayHint());
+  Tray->SetHint(IdleTrayHint());
 }
 
 void TMainFRM::Exit1Click() {
@@ -342,8 +325,7 @@ void TMainFRM::MinimizeBtnClick() {
   }
   hide();
   emit WentToTray();
-  Hide1->setVisible(false);
-  Show1->setVisible(true);
+  Tray->OfferShow(true);
 }
 
 void TMainFRM::Show1Click() {
@@ -353,8 +335,7 @@ void TMainFRM::Show1Click() {
   } else {
     show();
   }
-  Hide1->setVisible(true);
-  Show1->setVisible(false);
+  Tray->OfferShow(false);
 }
 
 void TMainFRM::TrayIcon1Click() {
@@ -362,7 +343,7 @@ void TMainFRM::TrayIcon1Click() {
     raise();
     activateWindow();
   }
-  TrayMenu->popup(QCursor::pos());
+  Tray->PopUpMenu();
 }
 
 void TMainFRM::TrayIcon1DblClick() {
@@ -381,11 +362,7 @@ void TMainFRM::GetQuickInfoTimerTimer() {
     StreamTypeLabel->setText(Text(StreamTypeText(state)));
     BitrateCaption->setText(Text(BitrateText(state)));
   }
-  SetTrayHint(TrayHint(state, now));
-}
-
-void TMainFRM::SetTrayHint(const std::string& hint) {
-  TrayIcon->setToolTip(Text(PlatformHint(hint, kTrayHintCharacters)));
+  Tray->SetHint(TrayHint(state, now));
 }
 
 void TMainFRM::Apply(const ConsoleLine::Step& step) {
@@ -422,27 +399,17 @@ void TMainFRM::StartFade(bool fadeIn) {
   StopFade();
   FadeTimer = new QTimer(this);
   FadeTimer->setObjectName("FadeTimer");
-  FadeTimer->setInterval(11);
+  FadeTimer->setInterval(kFadeStepMs);
   connect(FadeTimer, &QTimer::timeout, this, &TMainFRM::Fade);
   FadeTimer->start();
 }
 
 void TMainFRM::Fade() {
-  if (fadeIn_) {
-    if (opacity_ < 250) {
-      SetOpacity(opacity_ + 3);
-    } else {
-      SetOpacity(255);
-      StopFade();
-    }
-    return;
-  }
-  if (opacity_ > 5) {
-    SetOpacity(opacity_ - 3);
-    return;
-  }
-  SetOpacity(0);
+  const FadeStep step = NextFadeStep(opacity_, fadeIn_);
+  SetOpacity(step.opacity);
+  if (!step.ended) return;
   StopFade();
+  if (fadeIn_) return;
   emit FadedOut();
   EndApplication();
 }

@@ -6,17 +6,15 @@
 // ripped-songs and directory windows are not its own: it asks for them with
 // its signals, which the program connects.
 
-#include <QAction>
 #include <QComboBox>
 #include <QLabel>
-#include <QMenu>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Chrome.h"
+#include "ProgramTray.h"
 #include "display/ConsoleLine.h"
 #include "frontend/FrontEndRequests.h"
 
@@ -57,13 +55,10 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   QTimer* ScrollWaitTimer;
   QTimer* SchedulderTimer;
   QTimer* FadeTimer = nullptr;  // exists only while a fade runs
-  QSystemTrayIcon* TrayIcon;  // "TrayIcon1"
-  QMenu* TrayMenu;            // "PopupMenu1"
-  QAction* Hide1;
-  QAction* Show1;
-  QAction* TrayMenuSeparator;  // "N1"
-  QAction* Exit1;
   const QList<QIcon>& TrayIconList;
+  // The tray icon ("TrayIcon1") with its menu ("PopupMenu1": Hide1, Show1,
+  // N1, Exit1).
+  ProgramTray* Tray;
 
   void FormCreate(const std::string& home);
   void ApplySettings();
@@ -135,7 +130,6 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   void KeepAddresses(const std::vector<std::string>& kept);
   // The stop action stopped a running recording: the status display rests.
   void RecordingStopped();
-  void SetTrayHint(const std::string& hint);
   void SetOpacity(int opacity);
   void StopFade();
   void StartTicking(QTimer* timer);

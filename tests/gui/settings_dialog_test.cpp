@@ -577,7 +577,7 @@ void SettingsDialogTest::SaveStopsARunningRecordingEvenWhenNothingChanged() {
   Click(dialog, "SaveBtn");
   // Stopped as the stop button stops it.
   QVERIFY(!Control<QTimer>(main, "GetQuickInfoTimer")->isActive());
-  QCOMPARE(main.TrayIcon->toolTip(), Text(IdleTrayHint()));
+  QCOMPARE(main.Tray->Icon->toolTip(), Text(IdleTrayHint()));
   QVERIFY(WaitForEngineIdle());
   QVERIFY(!StreamClient.IsConnected);
   QVERIFY(!dialog.isVisible());
