@@ -24,6 +24,7 @@
 #include "config/SettingsFile.h"
 #include "config/Version.h"
 #include "display/Fade.h"
+#include "display/SettingsChoices.h"
 #include "display/StatusTexts.h"
 #include "engine/RecordingSnapshot.h"
 #include "LanguageBinding.h"
@@ -247,8 +248,10 @@ void TMainFRM::FillAddressBox(const std::vector<std::string>& items) {
   AddressCB->blockSignals(false);
 }
 
-void TMainFRM::KeepAddresses(const std::vector<std::string>& kept) {
-  while (AddressCB->count() > static_cast<int>(kept.size())) AddressCB->removeItem(AddressCB->count() - 1);
+void TMainFRM::KeepAddresses(int maxRecents) {
+  TStringArray items = AddressItems();
+  KeepRecents(items, AddressList, maxRecents);
+  while (AddressCB->count() > static_cast<int>(items.size())) AddressCB->removeItem(AddressCB->count() - 1);
 }
 
 std::vector<std::string> TMainFRM::AddressItems() const {

@@ -126,8 +126,9 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   void BuildControls();
   void Apply(const ConsoleLine::Step& step);
   void FillAddressBox(const std::vector<std::string>& items);
-  // The address box keeps as many entries as `kept` has.
-  void KeepAddresses(const std::vector<std::string>& kept);
+  // The recent addresses and the address box keep the box's first
+  // `maxRecents` entries.
+  void KeepAddresses(int maxRecents);
   // The stop action stopped a running recording: the status display rests.
   void RecordingStopped();
   void SetOpacity(int opacity);

@@ -639,8 +639,7 @@ void TSettingsFRM::SaveBtnClick() {
   Settings.RadioAddress =
       ChosenRadioAddress(chosenAddress, Bytes(AddressListCB->currentText()), Settings.RadioAddress.Get());
 
-  KeepRecents(addresses_, AddressList, Settings.MaxRecents);
-  emit AddressesKept(addresses_);
+  emit AddressesKept(Settings.MaxRecents);
 
   // A name typed into the box is not taken; a chosen one must be installed.
   if (LanguageCB->currentIndex() >= 0) {

@@ -32,7 +32,8 @@ class TSettingsFRM : public QDialog {
   Q_OBJECT
  public:
   // Runs FormCreate. `trayIcons` are the icons the tray icon chooses from;
-  // `addresses` the entries of the main window's address box, newest first.
+  // `addresses` the entries of the main window's address box, newest first,
+  // for the timed recording's address to be chosen from.
   TSettingsFRM(QWidget* parent, const QList<QIcon>& trayIcons, std::vector<std::string> addresses);
 
   // The controls, by their names in the design; a control that the design
@@ -128,10 +129,12 @@ class TSettingsFRM : public QDialog {
 
  signals:
   // Save's requests, in its order: a running recording is to be stopped;
-  // the main window's address box keeps only `kept`, the first Max Recents
-  // of its entries; the settings have been written and are to be applied.
+  // the recent addresses keep only the first `maxRecents` entries of the
+  // address box (the box as it is then, which a redirect may have changed
+  // while the dialog was open); the settings have been written and are to
+  // be applied.
   void StopRequested();
-  void AddressesKept(const std::vector<std::string>& kept);
+  void AddressesKept(int maxRecents);
   void Saved();
 
  protected:

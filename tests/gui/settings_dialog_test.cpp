@@ -392,11 +392,11 @@ void SettingsDialogTest::EveryControlReachesItsSettingAndComesBack() {
   {
     TSettingsFRM& dialog = lone.Open();
     QStringList requests;
-    std::vector<std::string> kept;
+    int kept = 0;
     connect(&dialog, &TSettingsFRM::StopRequested, [&] { requests << "stop"; });
-    connect(&dialog, &TSettingsFRM::AddressesKept, [&](const std::vector<std::string>& addresses) {
+    connect(&dialog, &TSettingsFRM::AddressesKept, [&](int maxRecents) {
       requests << "addresses";
-      kept = addresses;
+      kept = maxRecents;
     });
     connect(&dialog, &TSettingsFRM::Saved, [&] { requests << "saved"; });
     for (const NumberRow& row : kNumbers) {
@@ -412,7 +412,7 @@ void SettingsDialogTest::EveryControlReachesItsSettingAndComesBack() {
     Click(dialog, "SaveBtn");
     QVERIFY(!dialog.isVisible());
     QCOMPARE(requests, QStringList({"stop", "addresses", "saved"}));
-    QCOMPARE(kept, addresses);
+    QCOMPARE(kept, 17);
 
     const IniFile file = LoadIniFile(lone.home / "System/settings.ini");
     for (const NumberRow& row : kNumbers)
