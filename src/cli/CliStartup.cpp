@@ -71,6 +71,7 @@ void ApplyOptions(const CliOptions& options) {
   if (options.winamp) Settings.WinampEmulation = true;
   if (options.folderIcon) Settings.UseFolderIcon = true;
   if (options.reconnect) Settings.Reconnect = true;
+  if (options.directory.server) Settings.RadioBrowserServer = *options.directory.server;
   if (Trim(Settings.DestinationFolder.Get()).empty()) Settings.DestinationFolder = CurrentFolder();
 }
 
