@@ -269,6 +269,7 @@ class RecordReader {
       return Fail(DirectoryFailure::TooDeep,
                   "The directory's answer is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels.");
     if (list_ && depth_ == 1) {
+      ++index_;
       if (array) {
         Skip("it is not an object");
       } else if (!BeginRecord()) {
@@ -291,6 +292,7 @@ class RecordReader {
   bool Scalar(FieldValue value) {
     if (depth_ == 0) return Fail(DirectoryFailure::WrongShape, Fields::kShape);
     if (list_ && depth_ == 1) {
+      ++index_;
       Skip("it is not an object");
     } else if (depth_ == fieldDepth_ && inRecord_) {
       TakeField(value);
@@ -299,7 +301,6 @@ class RecordReader {
   }
 
   bool BeginRecord() {
-    ++index_;
     if (records.size() >= maxRecords_) {
       // More than anyone asked for: the rest is not read.
       truncated = true;

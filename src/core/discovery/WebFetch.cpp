@@ -123,7 +123,10 @@ class Exchange {
         ended_ = true;
         return false;
       }
-      if (RemainingMs(deadline_) == 0) return Failed(DirectoryFailure::Unreachable, "the answer took too long.");
+      // The read's time-out was cut to what was left of the whole (each time
+      // in whole milliseconds, so it may end a moment before the deadline).
+      if (Clock::now() + std::chrono::milliseconds(10) >= deadline_)
+        return Failed(DirectoryFailure::Unreachable, "the answer took too long.");
       return Failed(DirectoryFailure::Unreachable, error.what());
     }
   }
