@@ -364,7 +364,7 @@ bool Read(std::string_view json, RecordReader<Fields>& reader) {
     reader.error = "The directory server answered with a web page instead of JSON.";
     return false;
   }
-  Json::sax_parse(json.begin(), json.end(), &reader);
+  Json::sax_parse(json.data(), json.data() + json.size(), &reader);
   return reader.failure == DirectoryFailure::None;
 }
 
