@@ -87,9 +87,8 @@ class RadioBrowserCliTest : public ::testing::Test {
 
   // The options that point the recorder at the test's server and CA, with a home of its own.
   Strings With(Strings arguments, const RadioBrowserTestServer& server) {
-    for (std::string option : {"--radio-browser-server", server.Server().Text().c_str(), "--ca-file", caFile.c_str(),
-                               "--home", home.Path().c_str()})
-      arguments.push_back(option);
+    arguments.insert(arguments.end(),
+                     {"--radio-browser-server", server.Server().Text(), "--ca-file", caFile, "--home", home.Path()});
     return arguments;
   }
 

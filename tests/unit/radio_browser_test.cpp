@@ -46,6 +46,7 @@ class RadioBrowserTest : public ::testing::Test {
     SetExtraCaFile(std::nullopt);
     SetDirectoryTimeoutsForTesting({});
     SetServerListHostForTesting(std::nullopt);
+    SetRadioBrowserServerForRun(std::nullopt);
     ResetSettingsToStartup();
     SetFrontEnd(nullptr);
   }
@@ -98,6 +99,13 @@ TEST_F(RadioBrowserTest, SearchSendsTheQueryAndNamesTheProgram) {
   EXPECT_EQ(first.Header("User-Agent"), "Airwavebottler/0.7.1.9");
   EXPECT_EQ(first.Header("Host"), "127.0.0.1:" + std::to_string(server.Port()));
   EXPECT_TRUE(StartsWith(first.Head, "GET /json/stations/search?tag=rock&countrycode=DE&")) << first.Head;
+
+  // The server for this run stands over the setting, which stays as it was.
+  Settings.RadioBrowserServer = "127.0.0.1:" + std::to_string(UnusedPort());
+  const std::string setting = Settings.RadioBrowserServer.Get();
+  SetRadioBrowserServerForRun(server.Server());
+  EXPECT_EQ(AskForStations(StationSearchPath(query)).Stations.size(), 2u);
+  EXPECT_EQ(Settings.RadioBrowserServer.Get(), setting);
 }
 
 TEST_F(RadioBrowserTest, FailsOverOnAConnectionFailureOrA5xxOnly) {

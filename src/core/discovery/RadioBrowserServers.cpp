@@ -15,6 +15,7 @@ namespace {
 std::mutex serversMutex;
 std::vector<ApiServer> knownServers;  // as the list named them, in the order to ask
 std::optional<ApiServer> listHostForTesting;
+std::optional<ApiServer> serverForRun;
 
 ApiServer ListHost() {
   std::lock_guard lock(serversMutex);
@@ -44,8 +45,20 @@ std::optional<ApiServer> ParseApiServer(std::string_view text) {
   return ApiServer{target->Host, target->Port};
 }
 
+void SetRadioBrowserServerForRun(std::optional<ApiServer> server) {
+  std::lock_guard lock(serversMutex);
+  serverForRun = std::move(server);
+}
+
 ServerChoice ChooseDirectoryServers(const DirectoryProgress& progress) {
   ServerChoice choice;
+  {
+    std::lock_guard lock(serversMutex);
+    if (serverForRun) {
+      choice.Servers = {*serverForRun};
+      return choice;
+    }
+  }
   std::string configured = Trim(Settings.RadioBrowserServer.Get());
   if (!configured.empty()) {
     if (std::optional<ApiServer> server = ParseApiServer(configured)) {

@@ -42,8 +42,12 @@ struct ServerChoice {
   std::string Error;
 };
 
-// The servers for a request: the configured one (Settings.RadioBrowserServer)
-// alone; else the list, fetched on first use from the list's host (its
+// A server for this run only, over the setting and never saved with it (the
+// programs' --radio-browser-server); nothing: the setting's.
+void SetRadioBrowserServerForRun(std::optional<ApiServer> server);
+
+// The servers for a request: the one for this run or the configured one
+// (Settings.RadioBrowserServer) alone; else the list, fetched on first use from the list's host (its
 // names are reached at that host's port); when the list cannot be had, the
 // list's host itself, which answers as any server does.
 ServerChoice ChooseDirectoryServers(const DirectoryProgress& progress);
