@@ -6,6 +6,7 @@
 #include "display/Schedule.h"
 #include "display/StatusTexts.h"
 #include "discovery/PlaylistResolver.h"
+#include "discovery/RadioBrowser.h"
 #include "engine/StreamAddress.h"
 #include "engine/StreamClient.h"
 #include "engine/StreamThread.h"
@@ -19,8 +20,11 @@ StartResult BottleThisStart(std::string_view boxText, std::string_view selectedE
   std::string address = Trim(boxText);
   if (!address.empty()) {
     address = ReplaceAll(address, "http://", "");
-    if (IsPlaylistAddress(address))
-      return StartPlaylistResolver(address) ? StartResult::Resolving : StartResult::Ignored;
+    if (IsPlaylistAddress(address)) {
+      if (!StartPlaylistResolver(address)) return StartResult::Ignored;
+      CountClickOfFoundStation(address);
+      return StartResult::Resolving;
+    }
     AddAddress(address);
   } else {
     address = std::string(selectedEntry);
@@ -29,7 +33,10 @@ StartResult BottleThisStart(std::string_view boxText, std::string_view selectedE
   const std::optional<StreamAddressParts> station = ParseStreamAddress(address);
   if (!station) return StartResult::Abandoned;
   StartRecording(*station);
-  return RecordingActive() ? StartResult::Started : StartResult::Ignored;
+  if (!RecordingActive()) return StartResult::Ignored;
+  // A station taken from the Radio Browser directory is counted there.
+  CountClickOfFoundStation(address);
+  return StartResult::Started;
 }
 
 bool DisconnectClick() {
