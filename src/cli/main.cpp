@@ -27,6 +27,7 @@
 #include "discovery/PlaylistResolver.h"
 #include "engine/StreamClient.h"
 #include "engine/StreamThread.h"
+#include "net/HostPort.h"
 #include "net/TlsSession.h"
 #include "frontend/LoopFrontEnd.h"
 #include "text/TextUtil.h"
@@ -65,7 +66,7 @@ class CliFrontEnd : public LoopFrontEnd {
   }
   void SetAddressText(const std::string& text) override { address = text; }
   void AddAddress(const std::string& text) override {
-    address = Trim(ReplaceAll(text, "http://", ""));
+    address = Trim(WithoutHttpScheme(text));
     addedAddresses.push_back(address);
   }
   void EnableSchedulerTimer() override {}
@@ -175,7 +176,7 @@ int Record(CliFrontEnd& cli, const CliOptions& options) {
 
 int Resolve(CliFrontEnd& cli, const std::string& address) {
   cli.resolveOnly = true;
-  if (!StartPlaylistResolver(Trim(ReplaceAll(address, "http://", "")))) return 1;
+  if (!StartPlaylistResolver(Trim(WithoutHttpScheme(address)))) return 1;
   RunUntilIdle(cli, std::nullopt);
   if (cli.stopApplied) return 0;
   for (const std::string& found : cli.addedAddresses) cli.output.Line(found);

@@ -16,6 +16,7 @@
 #include "SameBytes.h"
 #include "TempDir.h"
 #include "actions/RecorderActions.h"
+#include "config/Lang.h"
 #include "config/Settings.h"
 #include "documents/DocumentFile.h"
 #include "engine/DocumentRecord.h"
@@ -264,7 +265,7 @@ TEST_F(ReconnectTest, ConnectFailuresAfterTheRecordingRanAreTries) {
   ASSERT_TRUE(RunUntilEngineIdle(frontEnd, 20000));
   EXPECT_TRUE(SameBytes(ReadTestFile(dest / StreamClient.FirstFileName.Get()), Audio(0, 2)));
   EXPECT_EQ(ReconnectTexts(), kMaxReconnectTries);
-  EXPECT_EQ(StreamClient.StopReason.Get(), "Connection timed out.");
+  EXPECT_EQ(StreamClient.StopReason.Get(), Lang.ConnectionRefused.Get());
 }
 
 // A stop, the scheduled length and a file that cannot be written end the

@@ -16,6 +16,7 @@
 #include "text/Clock.h"
 #include "text/Format.h"
 #include "IcyServer.h"
+#include "PlaylistServer.h"
 #include "engine/OutputFiles.h"
 #include "config/Lang.h"
 #include "RecordingHarness.h"
@@ -555,14 +556,31 @@ TEST_F(RecordingTest, BadAnswersEndTheRecordingWithAReason) {
 }
 
 TEST_F(RecordingTest, UnreachableServerAndUnwritableSaveFolder) {
-  // A port on which nothing listens: the connect fails.
-  int port;
-  {
-    IcyServer probe(IcyServerOptions{});
-    port = probe.Port();
+  // A connection that cannot be made ends with why, in the chosen language;
+  // the time-out's text is kept for a real time-out.
+  UnansweringPort unanswering;
+  struct Case {
+    std::string address;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:" + std::to_string(UnusedPort()) + "/", "The server refused the connection."},
+      {"127.0.0.1:" + std::to_string(unanswering.Port()) + "/", "Connection timed out."},
+      {"127.0.0.1:70000/", "No such port."},
+      {"127.0.0.1:0/", "No such port."},
+  };
+  SetEngineTimeoutsForTesting({300, 2000});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    ASSERT_TRUE(RecordToEnd(frontEnd, c.address));
+    EXPECT_EQ(StreamClient.StopReason.Get(), c.reason);
+    EXPECT_EQ(frontEnd.console.back(), c.reason);
   }
-  ASSERT_TRUE(RecordToEnd(frontEnd, "127.0.0.1:" + std::to_string(port) + "/"));
-  EXPECT_EQ(StreamClient.StopReason.Get(), "Connection timed out.");
+  // A language without the text gives the network's own.
+  Lang.ConnectionRefused = "";
+  ASSERT_TRUE(RecordToEnd(frontEnd, cases[0].address));
+  EXPECT_EQ(StreamClient.StopReason.Get(), "Connection refused.");
+  EXPECT_TRUE(std::filesystem::is_empty(dest.Path()));
 
   Settings.DestinationFolder = dest / "missing";
   IcyServer server(TitledStation(4));

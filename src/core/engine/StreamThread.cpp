@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "config/ConnectFailureText.h"
 #include "config/Lang.h"
 #include "documents/CueSheet.h"
 #include "documents/FolderIcon.h"
@@ -157,7 +158,7 @@ bool Recording::Handshake(bool resume) {
     return false;
   } catch (const TcpError& error) {
     // Closed by a stop: the close is the reason, as for a stop while recording.
-    Fail(client_->ClosedHere() ? error.what() : Lang.ConnectionTimedOut.Get());
+    Fail(client_->ClosedHere() ? error.what() : ConnectFailureText(error));
     return false;
   }
   if (!client_->Connected()) {
