@@ -143,6 +143,19 @@ TEST_F(TlsRecordingTest, CertificateThatFailsEndsWithWhyAndRecordsNothing) {
     EXPECT_FALSE(answered);
     EXPECT_TRUE(ListFolder(dest.Path()).empty());
   }
+  // A playlist served with such a certificate: the same reason, and nothing starts.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("playlist, ") + c.name);
+    frontEnd.console.clear();
+    bool answered = false;
+    TlsTestServer server(c.credentials, [&](TlsServerConnection&) { answered = true; });
+    ASSERT_EQ(BottleThisStart(std::string("https://") + c.host + ":" + std::to_string(server.Port()) + "/a.pls", ""),
+              StartResult::Resolving);
+    ASSERT_TRUE(RunUntilEngineIdle(frontEnd));
+    EXPECT_EQ(frontEnd.console, std::vector<std::string>{c.reason});
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(frontEnd.startPresses, 0);
+  }
 }
 
 TEST_F(TlsRecordingTest, StalledHandshakeEndsOnAStopAtOnceOrAfterTheConnectTimeOut) {
