@@ -3,9 +3,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
+#include <string_view>
 
 #include "StatusLine.h"
 #include "TerminalText.h"
@@ -32,6 +36,14 @@ bool IsBufferingText(const std::string& text) {
   return StartsWith(text, Trim(Lang.Buffering.Get()) + " ") && EndsWith(text, "%");
 }
 
+// The tens of a buffering text's percentage (0 to 10), or -1.
+int BufferingTenth(const std::string& text) {
+  if (!IsBufferingText(text)) return -1;
+  const size_t start = Trim(Lang.Buffering.Get()).size() + 1;
+  std::optional<int64_t> percent = ParseDecimal(std::string_view(text).substr(start, text.size() - 1 - start));
+  return percent ? static_cast<int>(std::clamp<int64_t>(*percent, 0, 100) / 10) : -1;
+}
+
 // Lang.Connected followed by the dots of the handshake's steps.
 bool IsHandshakeStep(const std::string& text) {
   std::string connected = Trim(Lang.Connected.Get());
@@ -52,6 +64,11 @@ bool CliOutput::Failed() const { return !std::cout; }
 
 void CliOutput::ConsoleText(const std::string& text) {
   if (!terminal_) {
+    // A log takes the filling of the first block in steps of 10 %, not a
+    // line for each piece that arrives.
+    const int tenth = BufferingTenth(text);
+    if (tenth >= 0 && tenth == bufferingTenth_) return;
+    bufferingTenth_ = tenth;
     Line(text);
     return;
   }
