@@ -184,13 +184,14 @@ void MainWindowTest::PlaylistAddressGoesThroughTheResolver() {
 }
 
 void MainWindowTest::RecentAddresses() {
-  TestHome home("[Main Settings]\r\nLanguage=English\r\nMax Recents=3\r\n[ShoutCast]\r\n"
-                "Address List=127.0.0.1:1/|127.0.0.1:2/|127.0.0.1:3/|\r\n");
+  // Five, the fewest the settings dialog allows.
+  TestHome home("[Main Settings]\r\nLanguage=English\r\nMax Recents=5\r\n[ShoutCast]\r\n"
+                "Address List=127.0.0.1:1/|127.0.0.1:2/|127.0.0.1:3/|127.0.0.1:5/|127.0.0.1:6/|\r\n");
   StubDesktop desktop;
   TestProgram program(home);
   TMainFRM& main = program.Main();
   auto* address = Control<QComboBox>(main, "AddressCB");
-  QCOMPARE(BoxItems(main), QStringList({"127.0.0.1:1/", "127.0.0.1:2/", "127.0.0.1:3/"}));
+  QCOMPARE(BoxItems(main), QStringList({"127.0.0.1:1/", "127.0.0.1:2/", "127.0.0.1:3/", "127.0.0.1:5/", "127.0.0.1:6/"}));
   QCOMPARE(address->currentText(), QString("127.0.0.1:1/"));
 
   // Nothing listens on these ports: each start fails at once, after the
@@ -202,16 +203,16 @@ void MainWindowTest::RecentAddresses() {
   };
   // An address already listed moves to the front, once.
   QVERIFY(start(" http://127.0.0.1:2/ "));
-  QCOMPARE(BoxItems(main), QStringList({"127.0.0.1:2/", "127.0.0.1:1/", "127.0.0.1:3/"}));
+  QCOMPARE(BoxItems(main), QStringList({"127.0.0.1:2/", "127.0.0.1:1/", "127.0.0.1:3/", "127.0.0.1:5/", "127.0.0.1:6/"}));
   QCOMPARE(address->currentText(), QString("127.0.0.1:2/"));
   // A new one on a full list drops the oldest.
   QVERIFY(start("127.0.0.1:4/"));
-  QCOMPARE(BoxItems(main), QStringList({"127.0.0.1:4/", "127.0.0.1:2/", "127.0.0.1:1/"}));
+  QCOMPARE(BoxItems(main), QStringList({"127.0.0.1:4/", "127.0.0.1:2/", "127.0.0.1:1/", "127.0.0.1:3/", "127.0.0.1:5/"}));
   QVERIFY(QString::fromStdString(ReadTestFile(home / "System/settings.ini"))
-              .contains("Address List=127.0.0.1:4/|127.0.0.1:2/|127.0.0.1:1/|"));
+              .contains("Address List=127.0.0.1:4/|127.0.0.1:2/|127.0.0.1:1/|127.0.0.1:3/|127.0.0.1:5/|"));
   // Starting the address at the front keeps the list as it is.
   QVERIFY(start("127.0.0.1:4/"));
-  QCOMPARE(BoxItems(main), QStringList({"127.0.0.1:4/", "127.0.0.1:2/", "127.0.0.1:1/"}));
+  QCOMPARE(BoxItems(main), QStringList({"127.0.0.1:4/", "127.0.0.1:2/", "127.0.0.1:1/", "127.0.0.1:3/", "127.0.0.1:5/"}));
 }
 
 void MainWindowTest::ScrollerCountsCharacters() {
