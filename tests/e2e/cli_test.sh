@@ -48,7 +48,8 @@ AIRWAVEBOTTLER_HOME="$home" expect_status 0 "settings from AIRWAVEBOTTLER_HOME w
 grep -qx "CreateCUE = true" "$work/out" && grep -qx "SplitFiles = false" "$work/out" || fail "--cue did not override: $(cat "$work/out")"
 expect_status 1 "a German recording that fails" "$cli" record 127.0.0.1:9/ --home "$home" --dest "$work"
 [ "$(md5sum < "$home/System/settings.ini")" = "$before" ] || fail "the settings file was written"
-grep -q "Verbinde" "$work/out" && pass "the chosen language speaks" || fail "no German text in: $(cat "$work/out")"
+grep -q "Vorbereiten" "$work/out" && grep -qx "Verbindung abgelehnt." "$work/err" && pass "the chosen language speaks" ||
+  fail "no German text in: $(cat "$work/out" "$work/err")"
 # The rule that one-file recordings with a CUE sheet exclude splitting and
 # its folder is applied once, by the loading: all three keys at 1 load with
 # splitting off and the folder kept. Only the options' own choices change that.

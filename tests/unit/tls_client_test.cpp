@@ -198,7 +198,12 @@ TEST_F(TlsClientTest, ServersThatDoNotSpeakTls) {
   for (Case c : {Case{"", "TLS handshake failed (connection closed by the server)."},
                  Case{"HTTP/1.0 400 Bad Request\r\n\r\n", "TLS handshake failed (wrong version number)."}}) {
     SCOPED_TRACE(c.error);
-    TlsTestServer server(std::nullopt, [&](TlsServerConnection& connection) { connection.Send(c.answer); });
+    // The server reads the client's hello first: closing on bytes it has
+    // not read would reset the connection instead of ending it.
+    TlsTestServer server(std::nullopt, [&](TlsServerConnection& connection) {
+      connection.Receive();
+      connection.Send(c.answer);
+    });
     TcpClient client("127.0.0.1", server.Port(), Transport::Tls);
     EXPECT_EQ(ErrorOf([&] { client.Connect(); }), c.error);
     EXPECT_FALSE(client.Connected());

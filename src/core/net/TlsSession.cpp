@@ -14,7 +14,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <unordered_set>
@@ -106,10 +109,13 @@ std::string ReasonText(unsigned long error) {
 
 // One client context for the process, made again when the extra CA file
 // changes: loading the system's store for every connection would cost more
-// than the handshake. One thread at a time makes it; the others wait for it
-// on a timed lock, so that a stop ends their wait as well.
+// than the handshake. One thread at a time makes it, without the lock held;
+// the others wait for it, looking at their stop flag as they wait.
 struct ContextCache {
-  std::timed_mutex mutex;
+  std::mutex mutex;
+  std::condition_variable made;
+  bool making = false;
+  uint64_t generation = 0;  // counts the settings of the extra CA file
   std::optional<std::string> extraCaSetting;
   bool valid = false;
   std::string extraCaFile;  // the file the cached context trusts
@@ -234,24 +240,36 @@ SSL_CTX* MakeContext(const std::string& extraCaFile, const std::atomic<bool>& st
 }
 
 // Makes the context in effect unless the cache holds it; false when `stop`
-// was set meanwhile. The cache's lock is held.
-bool UpdateContextLocked(ContextCache& cache, const std::atomic<bool>& stop) {
-  std::string extraCaFile = ExtraCaFileLocked(cache);
+// was set meanwhile. `lock` holds the cache's lock on entry and on return;
+// it is let go while the CA file is read.
+bool UpdateContext(std::unique_lock<std::mutex>& lock, ContextCache& cache, const std::atomic<bool>& stop) {
+  while (cache.making) {
+    if (stop) return false;
+    cache.made.wait_for(lock, std::chrono::milliseconds(20));
+  }
+  const std::string extraCaFile = ExtraCaFileLocked(cache);
   if (cache.valid && cache.extraCaFile == extraCaFile) return true;
-  SSL_CTX* context = MakeContext(extraCaFile, stop);
+  cache.making = true;
+  const uint64_t generation = cache.generation;
+  lock.unlock();
+  SSL_CTX* context = nullptr;
+  std::exception_ptr failure;
+  try {
+    context = MakeContext(extraCaFile, stop);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  lock.lock();
+  cache.making = false;
+  cache.made.notify_all();
+  if (failure) std::rethrow_exception(failure);
   if (!context) return false;
   if (cache.context) SSL_CTX_free(cache.context);
   cache.context = context;
   cache.extraCaFile = extraCaFile;
-  cache.valid = true;
+  // A file set again while it was read is read once more by the next connection.
+  cache.valid = cache.generation == generation;
   return true;
-}
-
-// Locks the cache; false when `stop` was set before the lock was had.
-bool LockCache(std::unique_lock<std::timed_mutex>& lock, const std::atomic<bool>& stop) {
-  while (!lock.try_lock_for(std::chrono::milliseconds(20)))
-    if (stop) return false;
-  return !stop;
 }
 
 // A new reference to the context in effect.
@@ -259,7 +277,7 @@ SSL_CTX* AcquireContext() {
   static const std::atomic<bool> never{false};
   ContextCache& cache = Cache();
   std::unique_lock lock(cache.mutex);
-  UpdateContextLocked(cache, never);
+  UpdateContext(lock, cache, never);
   SSL_CTX_up_ref(cache.context);
   return cache.context;
 }
@@ -273,8 +291,8 @@ bool IsIpAddress(const std::string& host) {
 
 bool LoadTrustStore(const std::atomic<bool>& stop) {
   ContextCache& cache = Cache();
-  std::unique_lock lock(cache.mutex, std::defer_lock);
-  return LockCache(lock, stop) && UpdateContextLocked(cache, stop);
+  std::unique_lock lock(cache.mutex);
+  return UpdateContext(lock, cache, stop);
 }
 
 std::optional<std::string> CaFileProblem(const std::string& path) {
@@ -290,6 +308,7 @@ void SetExtraCaFile(std::optional<std::string> path) {
   std::lock_guard lock(cache.mutex);
   cache.extraCaSetting = std::move(path);
   cache.valid = false;  // read the file again, even under the same name
+  ++cache.generation;
 }
 
 std::string ExtraCaFile() {
