@@ -87,7 +87,9 @@ reason_is() {  # description, expected reason
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 expect_status 1 "unreachable server" "$cli" record "127.0.0.1:$port/" --dest "$work"
 reason_is "a refused connection" "Connection refused."
-grep -qx "Connecting." "$work/out" || fail "the status texts are not on standard output: $(cat "$work/out")"
+# (The worker's texts may be superseded by the reason before they are shown;
+# the start action's own is always there.)
+grep -qx "Preparing..." "$work/out" || fail "the status texts are not on standard output: $(cat "$work/out")"
 expect_status 1 "a port that cannot be" "$cli" record "127.0.0.1:70000/" --dest "$work"
 reason_is "port 70000" "Invalid port number."
 # Names that do not resolve and networks out of reach, in a network namespace
