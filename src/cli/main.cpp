@@ -154,7 +154,10 @@ int Record(CliFrontEnd& cli, const CliOptions& options) {
     deadline = SteadyClock::now() + std::chrono::milliseconds(static_cast<int64_t>(*options.forSeconds * 1000));
   RunUntilIdle(cli, deadline);
   cli.output.Finish();
-  if (cli.stopApplied) return 0;
+  // A document that could not be written is a failure, however the
+  // recording ended; the engine's last text has said which.
+  const bool documentLost = !StreamClient.DocumentFailure.Empty();
+  if (cli.stopApplied) return documentLost ? 1 : 0;
   if (!cli.startFailure.empty()) {
     cli.output.Line(cli.startFailure);
     return 1;
@@ -170,7 +173,7 @@ int Record(CliFrontEnd& cli, const CliOptions& options) {
     if (cli.lastText != reason) cli.output.Line(reason);
     return 1;
   }
-  return 0;
+  return documentLost ? 1 : 0;
 }
 
 int Resolve(CliFrontEnd& cli, const std::string& address) {

@@ -20,6 +20,7 @@ void UseTestLanguage() {
   Lang.FileSaveError = "Unable to write the file!";
   Lang.Preparing = "Preparing";
   Lang.Reconnecting = "Reconnecting in {s} s (try {n})...";
+  Lang.HLSNotSupported = "This address is an HLS stream (.m3u8), which cannot be recorded.";
 }
 
 bool RecordToEnd(TestFrontEnd& frontEnd, const std::string& address, int limitMs) {

@@ -30,6 +30,8 @@ struct TLang {
   // The pause before a recording that the network ended is recorded again:
   // "{s}" stands for its seconds, "{n}" for the number of the try.
   GuardedString Reconnecting;
+  // The reason that ends the recording of an HTTP Live Streaming address.
+  GuardedString HLSNotSupported;
 };
 
 extern TLang Lang;

@@ -62,6 +62,7 @@ constexpr std::array kMessagesKeys{
     LanguageKey{.key = "FileSaveError", .defaultText = "", .target = T::LangField, .field = &TLang::FileSaveError},
     LanguageKey{.key = "Preparing", .defaultText = "", .target = T::LangField, .field = &TLang::Preparing},
     LanguageKey{.key = "Reconnecting", .defaultText = "Reconnecting in {s} s (try {n})...", .target = T::LangField, .field = &TLang::Reconnecting},
+    LanguageKey{.key = "HLSNotSupported", .defaultText = "This address is an HLS stream (.m3u8), which cannot be recorded.", .target = T::LangField, .field = &TLang::HLSNotSupported},
     LanguageKey{.key = "Unknown", .defaultText = "Unknown", .target = T::Caption, .control = "StreamTypeLabel"},
 };
 
