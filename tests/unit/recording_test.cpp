@@ -776,10 +776,13 @@ TEST_F(RecordingTest, DurationsAreMeasuredOnTheMonotonicClock) {
   IcyServer server(options);
   ASSERT_TRUE(ParseStreamAddress(Address(server)));
   StartRecording();
-  ASSERT_TRUE(frontEnd.RunUntil([] { return StreamClient.SongCount >= 1; }, std::chrono::seconds(10)));
-  wallClockAnHourAhead = true;
-  ASSERT_TRUE(frontEnd.RunUntil([] { return StreamClient.SongCount >= 2 || !RecordingActive(); },
+  // Connected: the counts are this recording's, not an earlier one's.
+  ASSERT_TRUE(frontEnd.RunUntil([] { return StreamClient.IsConnected && StreamClient.SongCount >= 1; },
                                 std::chrono::seconds(10)));
+  wallClockAnHourAhead = true;
+  ASSERT_TRUE(frontEnd.RunUntil(
+      [] { return (StreamClient.IsConnected && StreamClient.SongCount >= 2) || !RecordingActive(); },
+      std::chrono::seconds(10)));
   ASSERT_TRUE(RecordingActive()) << "an hour on the wall clock is not an hour recorded";
   TSongs songs = StreamClient.Songs.Copy();
   EXPECT_TRUE(songs[0].Duration.starts_with("00:00:0")) << songs[0].Duration;
@@ -917,8 +920,7 @@ TEST_F(RecordingTest, AudioIsNeverAppendedThroughALinkPutInTheFilesPlace) {
         [&] {
           file = dest / FirstFile();
           std::error_code ignored;
-          return !FirstFile().empty() && std::filesystem::file_size(file, ignored) >= 2 * kMetaint &&
-                 !ignored;
+          return StreamClient.IsConnected && std::filesystem::file_size(file, ignored) >= 2 * kMetaint && !ignored;
         },
         std::chrono::seconds(10)));
     if (moved)
