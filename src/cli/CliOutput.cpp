@@ -121,7 +121,7 @@ void CliOutput::Refresh() {
   if (status_.empty())
     Clear();
   else
-    Draw(StatusLineText(state, status_, Now(), TerminalWidth()));
+    Draw(StatusLineText(state, status_, MonotonicNow(), TerminalWidth()));
 }
 
 void CliOutput::Finish() {
@@ -149,7 +149,7 @@ void CliOutput::PrintSongs(const RecordingSnapshot& state, bool all) {
   // A new recording has begun with an empty list.
   if (count < songsPrinted_) songsPrinted_ = 0;
   size_t finished = all ? count : (count > 0 ? count - 1 : 0);
-  TDateTime now = Now();
+  TDateTime now = MonotonicNow();
   for (; songsPrinted_ < finished; ++songsPrinted_) PrintAbove(SongLineText(state, songsPrinted_, now));
 }
 

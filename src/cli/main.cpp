@@ -182,9 +182,12 @@ int Record(CliFrontEnd& cli, const CliOptions& options) {
                        : cli.heldText            ? *cli.heldText
                        : cli.recordingsStarted == 0 ? kNoStreamAddress
                                                     : StreamClient.StopReason.Get();
-  if (cli.stopApplied || reason.empty()) {
+  // A document that could not be written is a failure however the recording
+  // ended; the engine's last text (its stop reason) names it.
+  const bool documentLost = !StreamClient.DocumentFailure.Empty();
+  if ((cli.stopApplied && !documentLost) || reason.empty()) {
     cli.PrintHeldText();
-    return 0;
+    return documentLost ? 1 : 0;
   }
   cli.PrintReason(reason);
   return 1;

@@ -24,6 +24,7 @@
 #include "engine/StreamClient.h"
 #include "engine/StreamThread.h"
 #include "frontend/Console.h"
+#include "text/Clock.h"
 #include "TempDir.h"
 
 using mainwindow::Address;
@@ -87,6 +88,12 @@ void MainWindowTest::StartAndStopThroughTheButtons() {
   QCOMPARE(Control<QLabel>(main, "BitrateCaption")->text(), QString("128Kbps"));
   QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(Control<QLabel>(main, "RipTimeLabel")->text()).hasMatch());
   QVERIFY(Control<QTimer>(main, "GetQuickInfoTimer")->isActive());
+  // The wall clock put an hour ahead (daylight saving) leaves the rip time as it was.
+  SetClockForTesting([] { return SystemNow() + 1.0 / 24; });
+  main.GetQuickInfoTimerTimer();
+  SetClockForTesting(nullptr);
+  QVERIFY2(Control<QLabel>(main, "RipTimeLabel")->text().startsWith("00:00:"),
+           qPrintable(Control<QLabel>(main, "RipTimeLabel")->text()));
 
   Press(main, "StopBtn");
   QCOMPARE(ConsoleText(main), Q(Lang.Disconnected.Get()));

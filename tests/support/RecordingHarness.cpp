@@ -26,6 +26,7 @@ void UseTestLanguage() {
   Lang.NetworkUnreachable = "The network cannot be reached.";
   Lang.InvalidPort = "No such port.";
   Lang.TooManyPlaylists = "Too many playlists in a row.";
+  Lang.HLSNotSupported = "This address is an HLS stream (.m3u8), which cannot be recorded.";
 }
 
 bool RecordToEnd(TestFrontEnd& frontEnd, const std::string& address, int limitMs) {

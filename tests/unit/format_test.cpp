@@ -25,6 +25,20 @@ TEST(ConvertBytesTo, Table) {
     EXPECT_EQ(ConvertBytesTo(c.value), c.text) << c.value;
 }
 
+// Whole and fractional counts alike take the locale's separator.
+TEST(ConvertBytesTo, LocaleSeparator) {
+  SetDecimalSeparatorForTesting(",");
+  struct Case {
+    double value;
+    const char* text;
+  };
+  for (Case c : {Case{1024, "1,00 KBytes"}, Case{1536, "1,50 KBytes"}, Case{1536.5, "1,50 KBytes"},
+                 Case{1048575, "1024,00 KBytes"}, Case{1152.25, "1,13 KBytes"}, Case{0.5, "0,5 Bytes"},
+                 Case{1023, "1023 Bytes"}})
+    EXPECT_EQ(ConvertBytesTo(c.value), c.text) << c.value;
+  SetDecimalSeparatorForTesting("");
+}
+
 TEST(ParseStreamAddress, Table) {
   struct Case {
     const char* address;

@@ -37,6 +37,8 @@ struct TLang {
   GuardedString NetworkUnreachable;
   GuardedString InvalidPort;
   GuardedString TooManyPlaylists;
+  // The reason that ends the recording of an HTTP Live Streaming address.
+  GuardedString HLSNotSupported;
 };
 
 extern TLang Lang;
