@@ -359,7 +359,7 @@ void TMainFRM::GetQuickInfoTimerTimer() {
   if (std::optional<VolumeInfo> volume = TheDesktop().Volume(Text(Settings.DestinationFolder.Get())))
     if (GuardFreeSpace(Bytes(volume->mountPoint), volume->totalBytes, volume->freeBytes)) RecordingStopped();
   const RecordingSnapshot state = TakeRecordingSnapshot();
-  const TDateTime now = Now();
+  const TDateTime now = MonotonicNow();
   if (state.IsConnected) {
     RipTimeLabel->setText(Text(RipTimeText(state, now)));
     StreamTypeLabel->setText(Text(StreamTypeText(state)));

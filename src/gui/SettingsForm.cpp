@@ -13,6 +13,7 @@
 #include "config/LanguageFile.h"
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
+#include "config/SettingsRanges.h"
 #include "display/DriveView.h"
 #include "display/SettingsChoices.h"
 #include "text/TextUtil.h"
@@ -25,8 +26,6 @@ std::string Bytes(const QString& text) { return text.toStdString(); }
 constexpr int kClientWidth = 489;
 constexpr int kClientHeight = 375;
 constexpr int kNumberBoxWidth = 72;
-// One-off timed recordings can be set this far ahead.
-constexpr int kLastStartYear = 2100;
 
 constexpr const char* kInvalidLanguage = "You must select a valid language from the list!";
 
@@ -76,9 +75,9 @@ QGroupBox* Group(const QString& objectName, const QString& title, QWidget* paren
   return group;
 }
 
-NumberBox* Number(const QString& objectName, int minimum, int maximum, QWidget* parent,
+NumberBox* Number(const QString& objectName, SettingRange range, QWidget* parent,
                   const QString& accessibleName = QString()) {
-  auto* box = new NumberBox(objectName, minimum, maximum, parent);
+  auto* box = new NumberBox(objectName, range.minimum, range.maximum, parent);
   box->setFixedWidth(kNumberBoxWidth);
   if (!accessibleName.isEmpty()) box->setAccessibleName(accessibleName);
   return box;
@@ -291,15 +290,15 @@ QWidget* TSettingsFRM::BuildMainPage() {
   ForgetChoiceWhenEdited(LanguageCB);
 
   MaxRecentsLbl = Label("MaxRecentsLbl", "Maximum recents in the address list:", g);
-  MaxRecentsSpin = Number("SpinEdit1", 5, 50, g);
+  MaxRecentsSpin = Number("SpinEdit1", kMaxRecentsRange, g);
   ShoutCastBrowserRefreshLbl = Label("ShoutCastBrowserRefreshLbl", "ShoutCast Browser Refresh time:", g);
-  BrowserRefreshSpin = Number("BrowserRefreshSpin", 0, 50, g);
+  BrowserRefreshSpin = Number("BrowserRefreshSpin", kBrowserRefreshMinutesRange, g);
   MinutesLbl = Label("MinutesLbl", "minutes", g);
   ScrollSpeedLbl = Label("ScrollSpeedLbl", "Scrolled text speed:", g);
-  ScrollerSpeedSpin = Number("ScrollerSpeedSpin", 50, 500, g);
+  ScrollerSpeedSpin = Number("ScrollerSpeedSpin", kTextSpeedRange, g);
   MSLbl = Label("MSLbl", "ms", g);
   ScrollWaitTimeLbl = Label("ScrollWaitTimeLbl", "Scroller Waiting time:", g);
-  ScrollerWaitTimeSpin = Number("ScrollerWaitTimeSpin", 1, 10, g);
+  ScrollerWaitTimeSpin = Number("ScrollerWaitTimeSpin", kScrollerWaitSecondsRange, g);
   SecondsLbl = Label("SecondsLbl", "seconds", g);
   MaxRecentsLbl->setBuddy(MaxRecentsSpin);
   ShoutCastBrowserRefreshLbl->setBuddy(BrowserRefreshSpin);
@@ -435,17 +434,17 @@ QWidget* TSettingsFRM::BuildSchedulerPage() {
   DaylyCB = CheckBox("DaylyCB", "Use it every days", g);
 
   StartDateLbl = Label("StartDateLbl", "Start Date:", g);
-  StartYearSpin = Number("SpinEdit2", 2008, kLastStartYear, g);
-  StartMonthSpin = Number("SpinEdit3", 1, 12, g, "Start month");
-  StartDaySpin = Number("SpinEdit4", 1, 31, g, "Start day");
+  StartYearSpin = Number("SpinEdit2", kStartYearRange, g);
+  StartMonthSpin = Number("SpinEdit3", kMonthRange, g, "Start month");
+  StartDaySpin = Number("SpinEdit4", kDayRange, g, "Start day");
   StartTimeLbl = Label("StartTimeLbl", "Start Time:", g);
-  StartHourSpin = Number("SpinEdit5", 1, 23, g);
-  StartMinuteSpin = Number("SpinEdit6", 0, 59, g, "Start minute");
-  StartSecondSpin = Number("SpinEdit7", 0, 59, g, "Start second");
+  StartHourSpin = Number("SpinEdit5", kStartHourRange, g);
+  StartMinuteSpin = Number("SpinEdit6", kMinuteRange, g, "Start minute");
+  StartSecondSpin = Number("SpinEdit7", kSecondRange, g, "Start second");
   RecordLengthLbl = Label("RecordLengthLbl", "Length:", g);
-  LengthHourSpin = Number("SpinEdit8", 0, 23, g);
-  LengthMinuteSpin = Number("SpinEdit9", 0, 59, g, "Length minutes");
-  LengthSecondSpin = Number("SpinEdit10", 0, 59, g, "Length seconds");
+  LengthHourSpin = Number("SpinEdit8", kLengthHourRange, g);
+  LengthMinuteSpin = Number("SpinEdit9", kMinuteRange, g, "Length minutes");
+  LengthSecondSpin = Number("SpinEdit10", kSecondRange, g, "Length seconds");
   StartDateLbl->setBuddy(StartYearSpin);
   StartTimeLbl->setBuddy(StartHourSpin);
   RecordLengthLbl->setBuddy(LengthHourSpin);

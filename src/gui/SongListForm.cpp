@@ -133,7 +133,7 @@ void TSongListFRM::CloseBtnClick() { Close(); }
 
 void TSongListFRM::Timer1Timer() {
   RecordingSnapshot state = TakeRecordingSnapshot();
-  std::optional<std::vector<SongGridRow>> rows = SongGridRows(state, Now());
+  std::optional<std::vector<SongGridRow>> rows = SongGridRows(state, MonotonicNow());
   if (!rows) return;
   ShowRows(*rows);
   shown_ = std::move(state);

@@ -5,6 +5,7 @@
 
 #include "config/SettingsFile.h"
 #include "frontend/FrontEndRequests.h"
+#include "net/HostPort.h"
 #include "text/TextUtil.h"
 
 TStringArray AddressBoxItems() {
@@ -15,7 +16,7 @@ TStringArray AddressBoxItems() {
 
 namespace {
 
-std::string Cleaned(std::string_view address) { return ReplaceAll(Trim(address), "http://", ""); }
+std::string Cleaned(std::string_view address) { return WithoutHttpScheme(Trim(address)); }
 
 }  // namespace
 

@@ -1,8 +1,12 @@
 #include "discovery/PlaylistResolver.h"
 
+#include <utility>
+
 #include "config/AddressBook.h"
-#include "frontend/TaskQueue.h"
+#include "config/ConnectFailureText.h"
+#include "config/Lang.h"
 #include "frontend/FrontEndRequests.h"
+#include "frontend/TaskQueue.h"
 #include "frontend/Worker.h"
 #include "net/TcpClient.h"
 #include "net/TcpLines.h"
@@ -15,6 +19,10 @@ std::shared_ptr<TDownloader> CurrentResolver;
 namespace {
 
 constexpr const char* kWorkerKind = "playlist";
+
+// While a completion presses start: the hops of the resolution that a
+// playlist address then starts. Main thread.
+int chainedHops = 0;
 
 // `bytes` counts the lines read after the status line, the headers included.
 void ReadBody(TcpLines& lines, PlaylistBodyParser& parser, uint64_t bytes) {
@@ -34,8 +42,9 @@ void ReadBody(TcpLines& lines, PlaylistBodyParser& parser, uint64_t bytes) {
         parser.End(line);
         return;
       case TcpLines::Result::TimedOut:
-        // A server may keep the connection open after its last line.
-        parser.End();
+        // A server may keep the connection open after its last line, which
+        // then has no line end: it is the data that waits in the buffer.
+        parser.End(lines.TakeBuffered());
         return;
       case TcpLines::Result::Failed:
         return;
@@ -64,8 +73,15 @@ void CompleteResolution(const std::shared_ptr<TDownloader>& resolver, const Play
     } release{resolver};
     for (const std::string& address : result.Addresses) AddAddress(address);
     if (!result.Outcome.empty()) TheFrontEndRequests().ShowConsoleMessage(result.Outcome);
+    if (!result.Failure.empty()) TheFrontEndRequests().ShowConsoleMessage(result.Failure);
   }
-  if (!result.Addresses.empty()) TheFrontEndRequests().PressStart();
+  if (result.Addresses.empty()) return;
+  struct Chain {
+    int previous;
+    explicit Chain(int hops) : previous(std::exchange(chainedHops, hops)) {}
+    ~Chain() { chainedHops = previous; }
+  } chain(resolver->Hops + 1);
+  TheFrontEndRequests().PressStart();
 }
 
 }  // namespace
@@ -100,8 +116,12 @@ PlaylistFetchResult FetchPlaylist(const PlaylistTarget& target, TcpClient& clien
       }
       if (headersEnded) ReadBody(lines, parser, bytes);
     }
-  } catch (const std::exception&) {
-    // No connection, or it broke while the request went out: no result.
+  } catch (const TcpError& error) {
+    // No connection, or it broke while the request went out: no result, and
+    // why, unless a stop closed it.
+    if (!client.ClosedHere()) result.Failure = ConnectFailureText(error);
+  } catch (const std::exception& error) {
+    result.Failure = error.what();
   }
   client.Close();
   result.Addresses = parser.Addresses();
@@ -144,7 +164,13 @@ void DownloadThread::Execute(Worker& worker, std::shared_ptr<TDownloader> resolv
 
 bool StartPlaylistResolver(std::string_view address) {
   if (PlaylistResolutionRunning()) return false;
+  if (chainedHops > kMaxPlaylistHopsInARow) {
+    // A playlist that lists itself, or a cycle of them, ends here.
+    TheFrontEndRequests().ShowConsoleMessage(Lang.TooManyPlaylists);
+    return false;
+  }
   CurrentResolver = std::make_shared<TDownloader>();
+  CurrentResolver->Hops = chainedHops;
   CurrentResolver->Download(address);
   return CurrentResolver != nullptr;
 }
