@@ -9,6 +9,7 @@
 #include "Artwork.h"
 #include "Look.h"
 #include "config/Lang.h"
+#include "config/ProgramFolder.h"
 #include "config/Settings.h"
 #include "config/Version.h"
 #include "sys/FileIo.h"
@@ -138,7 +139,9 @@ void TAboutFRM::FormCreate() {
   VersionLbl->setText(Text("Airwavebottler " + ProgramVersion()));
   CloseBtn->setToolTip(Text(Lang.WindowCloseHint.Get()));
   ChangeLogMemo->clear();
-  ChangeLogMemo->setPlainText(ReadChangeLog(ProgramFolder.Get() + "/Changelog.txt"));
+  // The program's own change log, not the copy a per-user folder was given
+  // by an earlier release.
+  ChangeLogMemo->setPlainText(ReadChangeLog(ProgramFilesFolder(ExecutableFolder()) + "/Changelog.txt"));
 }
 
 void TAboutFRM::CloseBtnClick() { close(); }

@@ -1,6 +1,6 @@
 #pragma once
 // The about window: the program's name, version and icon, the credit and the
-// licence, and the change log from the program's folder. Borderless and
+// licence, and the change log that came with the program. Borderless and
 // skinned, dragged by its top strip; made when the main window's About button
 // is pressed and destroyed when it closes.
 

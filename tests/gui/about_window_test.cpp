@@ -1,6 +1,6 @@
 // The about window: opened by the main window's About button, its version
-// line, icon and change log from the program's folder, its place on the main
-// window, its drag strip and its close button; a missing or unreadable
+// line, icon and the change log that came with the program, its place on the
+// main window, its drag strip and its close button; a missing or unreadable
 // change log leaves the view empty without a message.
 
 #include <QApplication>
@@ -25,9 +25,11 @@ void AboutWindowTest::OpenedByItsButtonWithTheChangeLog() {
   TMainFRM& main = f.Main();
   main.move(200, 150);
   main.show();
-  QString changeLog = QString::fromUtf8("Airwavebottler 0.7.1.9\n\n- Gr\u00FC\u00DFe: titles in UTF-8\n");
-  for (int i = 0; i < 40; ++i) changeLog += QString("- entry %1\n").arg(i);
-  WriteTestFile(f.home / "Changelog.txt", changeLog.toStdString());
+  // The copy an earlier release left in the program folder is not shown.
+  WriteTestFile(f.home / "Changelog.txt", "An earlier release's change log\r\n");
+  const QString changeLog =
+      QString::fromStdString(ReadTestFile(std::string(AWB_BINARY_DIR) + "/bin/Changelog.txt")).replace("\r\n", "\n");
+  QVERIFY(changeLog.startsWith("Airwavebottler "));
 
   // The button runs the window modally: it is looked at from inside its loop.
   bool inspected = false;
@@ -69,16 +71,18 @@ void AboutWindowTest::OpenedByItsButtonWithTheChangeLog() {
 }
 
 void AboutWindowTest::ChangeLogMissingOrUnreadable() {
-  ProgramFixture f;
-  {
-    TAboutFRM about(&f.Main());
-    QCOMPARE(about.ChangeLogMemo->toPlainText(), QString());
-    QCOMPARE(about.VersionLbl->text(), QString("Airwavebottler 0.7.1.9"));
-  }
+  TempDir folder;
+  // UTF-8, with the line ends of the program's files.
+  WriteTestFile(folder / "Changelog.txt", "Airwavebottler 0.7.1.9\r\n\r\n- Gr\xC3\xBC\xC3\x9F" "e\r\n");
+  QCOMPARE(ReadChangeLog(folder / "Changelog.txt"), QString::fromUtf8("Airwavebottler 0.7.1.9\n\n- Gr\u00FC\u00DFe\n"));
+  QCOMPARE(ReadChangeLog(folder / "missing.txt"), QString());
   // A folder where the file should be cannot be read as one.
-  std::filesystem::create_directory(f.home / "Changelog.txt");
+  std::filesystem::create_directory(folder / "folder.txt");
+  QCOMPARE(ReadChangeLog(folder / "folder.txt"), QString());
+
+  ProgramFixture f;
   TAboutFRM about(&f.Main());
-  QCOMPARE(about.ChangeLogMemo->toPlainText(), QString());
+  QCOMPARE(about.VersionLbl->text(), QString("Airwavebottler 0.7.1.9"));
   QVERIFY(f.desktop.messages.empty());
   // Escape closes it, as a dialog closes.
   about.show();

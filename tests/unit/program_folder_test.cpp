@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "config/ProgramFolder.h"
@@ -9,6 +10,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The files of a language folder, by name.
+std::set<std::string> ListedLanguages(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
 
 // An executable's folder as the build or an install lays it out.
 class ProgramFolderTest : public ::testing::Test {
@@ -71,6 +79,37 @@ TEST_F(ProgramFolderTest, UnwritableFolderFallsBackToAPerUserCopy) {
   // Without an absolute XDG_DATA_HOME the folder is below the home folder.
   sources.xdgDataHome = "relative/data";
   EXPECT_EQ(ChooseProgramFolder(sources), root / "home/.local/share/airwavebottler");
+}
+
+// A new release's translations reach the per-user copy of its language
+// files; a file the user has edited stays theirs.
+TEST_F(ProgramFolderTest, ShippedLanguagesReplaceTheCopiesTheUserHasNotEdited) {
+  sources.homeOption = root / "file/home";
+  sources.xdgDataHome = root / "data";
+  const std::string languages = root / "data/airwavebottler/System/Languages";
+  WriteTestFile(root / "bin/System/Languages/Deutsch.lng", "[Messages]\r\nDisconnected=Getrennt\r\n");
+  ChooseProgramFolder(sources);
+  WriteTestFile(languages + "/Deutsch.lng", "[Messages]\r\nDisconnected=Meins\r\n");
+
+  // The next release.
+  WriteTestFile(root / "bin/System/Languages/English.lng", "[Messages]\r\nNew=1\r\n");
+  WriteTestFile(root / "bin/System/Languages/Deutsch.lng", "[Messages]\r\nNeu=1\r\n");
+  ChooseProgramFolder(sources);
+  EXPECT_EQ(ReadTestFile(languages + "/English.lng"), "[Messages]\r\nNew=1\r\n");
+  EXPECT_EQ(ReadTestFile(languages + "/Deutsch.lng"), "[Messages]\r\nDisconnected=Meins\r\n");
+  // Edited after it was refreshed: the one after leaves it too.
+  WriteTestFile(languages + "/English.lng", "[Messages]\r\nNew=mine\r\n");
+  WriteTestFile(root / "bin/System/Languages/English.lng", "[Messages]\r\nNewer=1\r\n");
+  ChooseProgramFolder(sources);
+  EXPECT_EQ(ReadTestFile(languages + "/English.lng"), "[Messages]\r\nNew=mine\r\n");
+
+  // A folder filled before copies were noted keeps what differs from the
+  // shipped files, since an edit cannot be told from an older release.
+  fs::remove(root / "data/airwavebottler/.shipped-languages");
+  WriteTestFile(languages + "/English.lng", "[Messages]\r\nOld=1\r\n");
+  ChooseProgramFolder(sources);
+  EXPECT_EQ(ReadTestFile(languages + "/English.lng"), "[Messages]\r\nOld=1\r\n");
+  EXPECT_EQ(ListedLanguages(languages), (std::set<std::string>{"Deutsch.lng", "English.lng"}));
 }
 
 // An installed program: bin/ without a System/ folder, the read-only files

@@ -3,11 +3,19 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <system_error>
 
 #include "config/Settings.h"
+#include "sys/FileIo.h"
+#include "text/TextUtil.h"
 
 namespace fs = std::filesystem;
 
@@ -60,8 +68,81 @@ bool Usable(const std::string& folder) {
   return fs::is_directory(system, error) && ::access(system.c_str(), W_OK | X_OK) == 0;
 }
 
+std::optional<std::string> ReadSmallFile(const std::string& path) {
+  try {
+    return ReadRegularFile(path, 1024 * 1024);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// FNV-1a: the same on every build, which the note of copied files needs.
+std::string ContentHash(std::string_view content) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : content) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+bool WriteWhole(const std::string& path, std::string_view content) {
+  const std::string part = path + ".part";
+  {
+    std::ofstream file(part, std::ios::binary | std::ios::trunc);
+    if (!(file << content) || !file.flush()) return false;
+  }
+  std::error_code error;
+  fs::rename(part, path, error);
+  if (error) fs::remove(part, error);
+  return !error;
+}
+
+// The shipped language files as they were when last copied into a program
+// folder: a copy that still reads so has not been edited by the user, and a
+// newer shipped file replaces it. A copy that differs from both is the
+// user's and stays; so does any copy of a folder filled before this note
+// was kept, unless it already matches the shipped file.
+constexpr const char* kShippedLanguagesNote = "/.shipped-languages";
+
+void RefreshShippedLanguages(const std::string& from, const std::string& to) {
+  std::map<std::string, std::string> copied;  // file name -> hash of the copy made
+  if (std::optional<std::string> note = ReadSmallFile(to + kShippedLanguagesNote)) {
+    std::istringstream lines(*note);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream entry(line);
+      std::string name, hash;
+      if (entry >> name >> hash) copied[name] = hash;
+    }
+  }
+  const std::map<std::string, std::string> before = copied;
+  std::error_code error;
+  for (fs::directory_iterator it(from + "/System/Languages", error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!EndsWith(name, ".lng") || name.find_first_of(" \t\r\n") != std::string::npos) continue;
+    const std::optional<std::string> shipped = ReadSmallFile(it->path().string());
+    if (!shipped) continue;
+    const std::string target = to + "/System/Languages/" + name;
+    const std::optional<std::string> copy = ReadSmallFile(target);
+    const std::string shippedHash = ContentHash(*shipped);
+    if (copy && *copy == *shipped) {
+      copied[name] = shippedHash;
+    } else if (copy && copied.count(name) && copied[name] == ContentHash(*copy)) {
+      if (WriteWhole(target, *shipped)) copied[name] = shippedHash;
+    }
+  }
+  if (copied == before) return;
+  std::string note = "# The shipped language files as last copied here.\n";
+  for (const auto& [name, hash] : copied) note += name + " " + hash + "\n";
+  WriteWhole(to + kShippedLanguagesNote, note);
+}
+
 // Gives `to` a System/ folder and copies the executable's files into it,
-// keeping any file that is there already (the user's settings above all).
+// keeping any file that is there already (the user's settings above all),
+// except that shipped language files the user has not edited are refreshed.
 void FillFrom(const std::string& from, const std::string& to) {
   std::error_code error;
   fs::create_directories(to + "/System", error);
@@ -72,6 +153,7 @@ void FillFrom(const std::string& from, const std::string& to) {
   if (fs::is_regular_file(from + "/Changelog.txt", error))
     fs::copy_file(from + "/Changelog.txt", to + "/Changelog.txt", fs::copy_options::skip_existing,
                   error);
+  RefreshShippedLanguages(from, to);
 }
 
 std::string PerUserFolder(const ProgramFolderSources& sources) {

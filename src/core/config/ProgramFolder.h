@@ -8,7 +8,9 @@
 // folder cannot be written or has no System/, as with a copy installed under
 // /usr, a per-user folder is used instead: $XDG_DATA_HOME/airwavebottler,
 // else ~/.local/share/airwavebottler, filled with the program's System/ and
-// Changelog.txt the first time (files already there are kept).
+// Changelog.txt the first time. Files already there are kept, except a
+// shipped language file that the user has not edited since it was copied
+// (a note in the folder remembers what was copied): a newer one replaces it.
 //
 // The program's files are the System/ folder and Changelog.txt beside the
 // executable, or, in an installed layout, under share/airwavebottler/ (see
