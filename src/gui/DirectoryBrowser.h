@@ -21,6 +21,9 @@ class DirectoryBrowserHost {
   // A navigation that the rules let through to a frame or window of its own
   // opens in the user's browser.
   virtual void OpenOutside(const QUrl& url) = 0;
+  // The user pressed a mouse button or a key in the browser: what the page
+  // then asks for may be the user's wish.
+  virtual void UserActed() = 0;
 };
 
 class DirectoryBrowser {

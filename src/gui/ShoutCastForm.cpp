@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QShortcut>
 
 #include "Desktop.h"
 #include "Look.h"
@@ -14,6 +15,7 @@
 #include "config/ProgramFolder.h"
 #include "config/Settings.h"
 #include "discovery/DirectoryNavigation.h"
+#include "discovery/DirectoryServer.h"
 #include "discovery/DirectoryTemplates.h"
 
 namespace {
@@ -59,6 +61,10 @@ TShoutCastFRM::TShoutCastFRM() : CompanionWindow("Airwavebottler - ShoutCast Dir
   DownloadBtn = new FlatButton("DownloadBtn", FlatButton::Kind::Normal, this);
   connect(CloseBtn, &QPushButton::clicked, this, &TShoutCastFRM::CloseBtnClick);
   connect(DownloadBtn, &QPushButton::clicked, this, &TShoutCastFRM::DownloadBtClick);
+  // Escape closes the window wherever its focus is, in the page too (whose
+  // browser takes every key it is given).
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &TShoutCastFRM::CloseBtnClick);
 
   TimeOutTimer = new QTimer(this);
   TimeOutTimer->setObjectName("TimeOutTimer");
@@ -144,7 +150,10 @@ void TShoutCastFRM::ShowDirectoryPage(const std::string& page) {
 
 void TShoutCastFRM::ApplyAutoRefresh() {
   const int32_t period = Settings.BrowserRefresh;
-  if (period <= 0) return;
+  if (period <= 0) {
+    AutoRefresh->stop();
+    return;
+  }
   AutoRefresh->setInterval(period);
   AutoRefresh->start();
 }
@@ -165,15 +174,16 @@ void TShoutCastFRM::CloseBtnClick() {
 }
 
 bool TShoutCastFRM::BeforeNavigate(const QString& address, const QString& frame) {
-  const NavigationDecision decision = DecideNavigation(RuleAddress(address.toStdString()), frame.toStdString());
+  const NavigationDecision decision =
+      DecideNavigation(RuleAddress(address.toStdString()), frame.toStdString(), DirectorySite());
   switch (decision.action) {
     case NavigationDecision::Action::Proceed:
       return false;
     case NavigationDecision::Action::TuneIn:
-      emit TunedIn(decision.Text);
+      if (initiative_.MayNavigate()) emit TunedIn(decision.Text);
       return true;
     case NavigationDecision::Action::Fetch:
-      StartDownload(decision.Text);
+      if (initiative_.MayNavigate()) StartDownload(decision.Text);
       return true;
     case NavigationDecision::Action::Block:
       return true;
@@ -182,6 +192,9 @@ bool TShoutCastFRM::BeforeNavigate(const QString& address, const QString& frame)
 }
 
 void TShoutCastFRM::OpenOutside(const QUrl& url) {
-  // Only web pages leave the program.
-  if (url.scheme() == "http" || url.scheme() == "https") TheDesktop().OpenUrl(url);
+  // Only web pages leave the program, and only for a click of the user's.
+  if (url.scheme() != "http" && url.scheme() != "https") return;
+  if (initiative_.MayOpenOutside()) TheDesktop().OpenUrl(url);
 }
+
+void TShoutCastFRM::UserActed() { initiative_.UserActed(); }

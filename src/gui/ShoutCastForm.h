@@ -11,6 +11,7 @@
 
 #include "CompanionWindow.h"
 #include "DirectoryBrowser.h"
+#include "discovery/DirectoryNavigation.h"
 #include "discovery/DirectoryTransfer.h"
 
 class TShoutCastFRM : public CompanionWindow, public DirectoryBrowserHost {
@@ -42,12 +43,13 @@ class TShoutCastFRM : public CompanionWindow, public DirectoryBrowserHost {
   // page `path` (empty: the front page).
   void StartDownload(const std::string& path);
   // Switches the automatic refresh on with Settings.BrowserRefresh when it is
-  // above 0; 0 leaves it as it is. Run when the settings are applied.
+  // above 0, and off at once when it is 0. Run when the settings are applied.
   void ApplyAutoRefresh();
 
   // The browser's host.
   bool BeforeNavigate(const QString& address, const QString& frame) override;
   void OpenOutside(const QUrl& url) override;
+  void UserActed() override;
 
  signals:
   // A tune-in link was followed: its address is for the address box.
@@ -67,6 +69,7 @@ class TShoutCastFRM : public CompanionWindow, public DirectoryBrowserHost {
   QLabel* unavailable_ = nullptr;
   std::string page_;
   bool browserTried_ = false;
+  PageInitiative initiative_;
   StationDirectory directory_{[this](const std::string& page) { ShowDirectoryPage(page); }};
 };
 

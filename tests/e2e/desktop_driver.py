@@ -11,7 +11,7 @@ them with the pointer (xdotool), and keeps a screenshot of every window.
   4. The settings dialog's pages, the statistics, ripped-songs, about and
      directory windows are opened, photographed and closed; the directory
      shows its welcome page, the front page of the local directory server,
-     and the genre page that one of its links leads to.
+     and the genre page that one of its links leads to, and Escape closes it.
   5. The tray menu's "Exit" ends the program (desktop_test.sh times the end).
 
 Usage: desktop_driver.py RECORDING_FOLDER SHOT_FOLDER SERVER_LOG
@@ -264,8 +264,8 @@ def directory(app, main, server_log):
     if requests(server_log) != wanted:
         fail("the directory server was asked %r, expected %r" % (requests(server_log), wanted))
 
-    click(find(window, pyatspi.ROLE_PUSH_BUTTON, "Close"))
-    wait_for("the directory window to close", lambda: gone(app, window), 10)
+    # Escape closes it, the page having the keyboard after the click on its link.
+    press_escape(app, window, "the directory window")
 
 
 def main():

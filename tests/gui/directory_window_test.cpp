@@ -9,6 +9,7 @@
 
 #include "BrowserInputFilter.h"
 #include <QElapsedTimer>
+#include <functional>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
@@ -54,6 +55,24 @@ QVariant ScriptResult(TShoutCastFRM& window, const QString& script) {
   return Answer<QVariant>([&](const auto& done) { View(window)->page()->runJavaScript(script, done); });
 }
 
+// Where an element of the page is, in the browser's widget: scrolled into view first.
+QPoint ElementCenter(TShoutCastFRM& window, const QString& selector) {
+  QString quoted = selector;
+  quoted.replace("\\", "\\\\").replace("'", "\\'");
+  const QVariantList center =
+      ScriptResult(window, "(function() { const e = document.querySelector('" + quoted + "'); if (!e) return [];"
+                           " e.scrollIntoView({block: 'center'}); const r = e.getBoundingClientRect();"
+                           " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+          .toList();
+  if (center.size() != 2) qFatal("no element %s", qPrintable(selector));
+  return QPoint(qRound(center[0].toDouble()), qRound(center[1].toDouble()));
+}
+
+// A click of the user's on an element of the page, as the mouse makes it.
+void ClickElement(TShoutCastFRM& window, const QString& selector) {
+  QTest::mouseClick(View(window)->focusProxy(), Qt::LeftButton, {}, ElementCenter(window, selector));
+}
+
 // The request lines the directory server received, in order.
 QStringList RequestLines(DirectoryServer& server) {
   QStringList lines;
@@ -77,7 +96,9 @@ class DirectoryWindowTest : public QObject {
   void AutomaticRefreshOnlyWithAPeriod();
   void APageFetchedBeforeTheFirstShowingWaitsForIt();
   void TheBrowsersInputFilterDropsOnlyItsKeysAndTheRightButton();
-  void APageAboveTheTextLimitStillShowsAndItsLinksWork();
+  void APageOfAnySizeShowsAndItsLinksWork();
+  void AHostilePageOpensNothingAndShowsNoDialog();
+  void APageThatNavigatesItselfComesToRest();
 
  private:
   // Opens the window from the main window, as the user does.
@@ -110,8 +131,13 @@ TShoutCastFRM& DirectoryWindowTest::Open() {
 }
 
 void DirectoryWindowTest::ShowFrontPage(TShoutCastFRM& window) {
+  // The page shown now is marked, so that its text is not taken for the new one's.
+  ScriptResult(window, "if (document.body) document.body.dataset.before = 'yes'");
   QTest::mouseClick(window.DownloadBtn, Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(PageText(window).contains("Radio One"), 15000);
+  QTRY_VERIFY_WITH_TIMEOUT(ScriptResult(window, "!!document.body && !document.body.dataset.before &&"
+                                                " document.body.innerText.indexOf('Radio One') >= 0")
+                               .toBool(),
+                           15000);
 }
 
 void DirectoryWindowTest::WelcomePageOnFirstShowingAndNothingFetched() {
@@ -151,14 +177,26 @@ void DirectoryWindowTest::ClosedByItsButtonOrTakenAlongToTheTray() {
   QCOMPARE(window.CurrentPage(), frontPage);
   // Its own close button hides it with the welcome page put back, and it
   // no longer counts as open: it stays behind when the main window comes
-  // back, and the main window's button opens it again.
-  QTest::mouseClick(window.CloseBtn, Qt::LeftButton);
-  QVERIFY(!window.isVisible());
-  QCOMPARE(window.CurrentPage(), DirectoryWelcomePage());
-  toTheTrayAndBack();
-  QVERIFY(!window.isVisible());
-  QTest::mouseClick(main.ShoutcastBtn, Qt::LeftButton);
-  QVERIFY(window.isVisible());
+  // back, and the main window's button opens it again. So does Escape, in
+  // the window or in the page.
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"close button", [&] { QTest::mouseClick(window.CloseBtn, Qt::LeftButton); }},
+      {"Escape", [&] { QTest::keyClick(&window, Qt::Key_Escape); }},
+      {"Escape in the page", [&] { QTest::keyClick(View(window)->focusProxy(), Qt::Key_Escape); }},
+  };
+  for (const auto& [way, close] : ways) {
+    ShowFrontPage(window);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    close();
+    QTRY_VERIFY2_WITH_TIMEOUT(!window.isVisible(), way, 5000);
+    QVERIFY2(!window.Opened(), way);
+    QVERIFY2(window.CurrentPage() == DirectoryWelcomePage(), way);
+    toTheTrayAndBack();
+    QVERIFY2(!window.isVisible(), way);
+    QTest::mouseClick(main.ShoutcastBtn, Qt::LeftButton);
+    QVERIFY2(window.isVisible(), way);
+  }
 }
 
 void DirectoryWindowTest::LinksOfTheFrontPage() {
@@ -168,44 +206,54 @@ void DirectoryWindowTest::LinksOfTheFrontPage() {
   // The page's coming ended the time-out.
   QVERIFY(!window.TimeOutTimer->isActive());
 
-  // A tune-in link fills the address box and starts nothing.
-  RunScript(window, "document.querySelector('a[href*=\"rn=1001\"]').click()");
-  QTRY_COMPARE_WITH_TIMEOUT(program_->Main().AddressCB->currentText(),
-                            QString("sbin/shoutcast-playlist.pls?rn=1001&file=filename.pls"), 5000);
-  QVERIFY(!RecorderBusy());
-  QCOMPARE(RequestLines(*server_).size(), 1);
-
   // A genre link fetches the next page.
-  RunScript(window, "document.querySelector('a[href^=\"index.phtml\"]').click()");
+  ClickElement(window, "a[href^=\"index.phtml\"]");
   QTRY_COMPARE_WITH_TIMEOUT(RequestLines(*server_).size(), 2, 5000);
   QCOMPARE(RequestLines(*server_).last(), QString("GET /index.phtml?sgenre=Jazz&startat=25 HTTP/1.0"));
   QTRY_VERIFY_WITH_TIMEOUT(PageText(window).contains("404"), 15000);
 
   // The search form's button navigates to the search.
   ShowFrontPage(window);
-  RunScript(window,
-            "var s = document.querySelector('input[name=\"s\"]'); s.value = 'jazz';"
-            "document.querySelector('input[value=\"Go!\"][onclick]').click()");
+  RunScript(window, "document.querySelector('input[name=\"s\"]').value = 'jazz'");
+  ClickElement(window, "input[value=\"Go!\"][onclick]");
   QTRY_VERIFY_WITH_TIMEOUT(RequestLines(*server_).last() == "GET /index.phtml?s=jazz HTTP/1.0", 5000);
 
   // ".PLS" is no tune-in link; "_blank" links leave the program, and
   // javascript: or file: links go nowhere.
-  const int before = RequestLines(*server_).size();
+  int before = RequestLines(*server_).size();
   window.WB_LoadHTML(
-      "<html><body><a id=upper href=\"list.PLS\">upper</a>"
-      "<a id=web target=\"_blank\" href=\"https://www.example.org/station\">web</a>"
-      "<a id=script target=\"_blank\" href=\"javascript:alert(1)\">script</a>"
+      "<html><body><a id=upper href=\"list.PLS\">upper</a> "
+      "<a id=web target=\"_blank\" href=\"https://www.example.org/station\">web</a> "
+      "<a id=script target=\"_blank\" href=\"javascript:alert(1)\">script</a> "
       "<a id=file target=\"_blank\" href=\"file:///etc/passwd\">file</a></body></html>");
   QTRY_VERIFY_WITH_TIMEOUT(PageText(window).contains("upper"), 10000);
-  RunScript(window, "document.getElementById('web').click()");
+  ClickElement(window, "#web");
   QTRY_COMPARE_WITH_TIMEOUT(program_->desktop.opened.size(), size_t(1), 5000);
   QCOMPARE(program_->desktop.opened[0], QUrl("https://www.example.org/station"));
-  RunScript(window, "document.getElementById('script').click(); document.getElementById('file').click()");
+  ClickElement(window, "#script");
+  ClickElement(window, "#file");
   QTest::qWait(500);
   QCOMPARE(program_->desktop.opened.size(), size_t(1));
-  RunScript(window, "document.getElementById('upper').click()");
+  ClickElement(window, "#upper");
   QTRY_COMPARE_WITH_TIMEOUT(RequestLines(*server_).size(), before + 1, 5000);
   QCOMPARE(RequestLines(*server_).last(), QString("GET /list.PLS HTTP/1.0"));
+
+  // A tune-in link, relative as the directory's are, fills the address box
+  // with an address on the directory site and starts nothing.
+  ShowFrontPage(window);
+  before = RequestLines(*server_).size();
+  ClickElement(window, "a[href*=\"rn=1001\"]");
+  const QString tuneIn =
+      QString("127.0.0.1:%1/sbin/shoutcast-playlist.pls?rn=1001&file=filename.pls").arg(server_->Port());
+  QTRY_COMPARE_WITH_TIMEOUT(program_->Main().AddressCB->currentText(), tuneIn, 5000);
+  QVERIFY(!RecorderBusy());
+  QCOMPARE(RequestLines(*server_).size(), before);
+  // Recorded, its playlist is asked for there; one that cannot be had says so.
+  QTest::mouseClick(program_->Main().StartBtn, Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(program_->Main().ConsoleMSGLabel->text(), QString("The playlist could not be fetched."),
+                            10000);
+  QCOMPARE(RequestLines(*server_).last(),
+           QString("GET /sbin/shoutcast-playlist.pls?rn=1001&file=filename.pls HTTP/1.0"));
 }
 
 void DirectoryWindowTest::RefreshAlwaysBringsTheFrontPage() {
@@ -246,12 +294,10 @@ void DirectoryWindowTest::AutomaticRefreshOnlyWithAPeriod() {
   QVERIFY(window.AutoRefresh->isActive());
   QTRY_VERIFY_WITH_TIMEOUT(!server_->Http().Requests().empty(), 5000);
   QCOMPARE(RequestLines(*server_).first(), QString("GET / HTTP/1.0"));
-  // Settings applied later with 0 leave it running.
+  // Settings applied later with 0 stop it at once.
   Settings.BrowserRefresh = 0;
   program_->Main().ApplySettings();
-  QVERIFY(window.AutoRefresh->isActive());
-  QCOMPARE(window.AutoRefresh->interval(), 200);
-  window.AutoRefresh->stop();
+  QVERIFY(!window.AutoRefresh->isActive());
 }
 
 void DirectoryWindowTest::APageFetchedBeforeTheFirstShowingWaitsForIt() {
@@ -324,16 +370,71 @@ void DirectoryWindowTest::TheBrowsersInputFilterDropsOnlyItsKeysAndTheRightButto
   QCOMPARE(address->text(), QString("radio"));
 }
 
-void DirectoryWindowTest::APageAboveTheTextLimitStillShowsAndItsLinksWork() {
+void DirectoryWindowTest::APageOfAnySizeShowsAndItsLinksWork() {
   TShoutCastFRM& window = Open();
-  std::string page = "<html><body><a id=next href=\"index.phtml?sgenre=Big\">next</a><p>";
-  while (page.size() < 3 * 1024 * 1024) page += "A long list of stations. ";
-  page += "</p><p>END-OF-PAGE</p></body></html>";
-  window.WB_LoadHTML(page);
-  QTRY_VERIFY_WITH_TIMEOUT(PageText(window).contains("END-OF-PAGE"), 20000);
-  RunScript(window, "document.getElementById('next').click()");
-  QTRY_COMPARE_WITH_TIMEOUT(RequestLines(*server_).size(), 1, 5000);
-  QCOMPARE(RequestLines(*server_).first(), QString("GET /index.phtml?sgenre=Big HTTP/1.0"));
+  // Around the browser's limit for a page given as text: 2 MB of it
+  // percent-encoded, which the markup and blanks of 1.3 MB already are.
+  int requests = 0;
+  for (size_t size : {size_t(1) << 10, size_t(1400) << 10, size_t(1900) << 10, size_t(3) << 20}) {
+    const QString what = QString::number(size);
+    std::string page = "<html><body><a id=next href=\"index.phtml?sgenre=Big\">next</a><p>";
+    while (page.size() < size) page += "A <b>long</b> list of stations. ";
+    page += "</p><p>END-OF-PAGE-" + std::to_string(size) + " Gr\xC3\xBC\xC3\x9F" "e</p></body></html>";
+    window.WB_LoadHTML(page);
+    QTRY_VERIFY2_WITH_TIMEOUT(PageText(window).contains("END-OF-PAGE-" + what + QString::fromUtf8(" Gr\u00FC\u00DFe")),
+                              qPrintable(what), 20000);
+    ClickElement(window, "#next");
+    ++requests;
+    QTRY_COMPARE_WITH_TIMEOUT(RequestLines(*server_).size(), requests, 5000);
+    QCOMPARE(RequestLines(*server_).last(), QString("GET /index.phtml?sgenre=Big HTTP/1.0"));
+  }
+}
+
+void DirectoryWindowTest::AHostilePageOpensNothingAndShowsNoDialog() {
+  TShoutCastFRM& window = Open();
+  ModalCloser modals;
+  // Scripts that would open windows and dialogs on their own: none shows,
+  // nothing waits, the page runs to its end.
+  window.WB_LoadHTML(
+      "<html><body><a id=web target=\"_blank\" href=\"https://www.example.org/one\">web</a> "
+      "<a id=many href=\"#\" onclick=\"for (var i = 0; i < 5; i++) window.open('https://www.example.org/many' + i);"
+      " return false;\">many</a>"
+      "<img src=\"data:,none\" onerror=\"for (var i = 0; i < 20; i++) window.open('https://www.example.org/auto' + i);"
+      " for (var i = 0; i < 30; i++) alert(i); confirm('sure?'); prompt('name?');"
+      " document.title = 'settled';\"></body></html>");
+  QTRY_COMPARE_WITH_TIMEOUT(ScriptResult(window, "document.title").toString(), QString("settled"), 10000);
+  QTest::qWait(300);
+  QVERIFY2(modals.seen.isEmpty(), qPrintable(modals.seen.join(", ")));
+  QVERIFY(program_->desktop.opened.empty());
+  // A click of the user's opens one window, however many the page asks for.
+  ClickElement(window, "#web");
+  QTRY_COMPARE_WITH_TIMEOUT(program_->desktop.opened.size(), size_t(1), 5000);
+  ClickElement(window, "#many");
+  QTRY_COMPARE_WITH_TIMEOUT(program_->desktop.opened.size(), size_t(2), 5000);
+  QTest::qWait(300);
+  QCOMPARE(program_->desktop.opened.size(), size_t(2));
+  QCOMPARE(program_->desktop.opened[0], QUrl("https://www.example.org/one"));
+  QCOMPARE(program_->desktop.opened[1], QUrl("https://www.example.org/many0"));
+  QVERIFY(modals.seen.isEmpty());
+}
+
+void DirectoryWindowTest::APageThatNavigatesItselfComesToRest() {
+  TShoutCastFRM& window = Open();
+  // Each fetch of this page brings it again, which keeps fetching itself.
+  server_->Http().Serve("index.phtml?again",
+                        {"HTTP/1.1 200 OK\r\n\r\n<b>Most Popular Stations</b>\r\n"
+                         "<img src=\"data:,none\" onerror=\"setInterval(function() {"
+                         " location.href = 'index.phtml?again'; }, 20)\">\r\n"});
+  window.StartDownload("index.phtml?again");
+  const int bound = 1 + PageInitiative::kNavigationsPerAction;
+  QTRY_COMPARE_WITH_TIMEOUT(RequestLines(*server_).size(), bound, 10000);
+  QTest::qWait(1500);
+  QCOMPARE(RequestLines(*server_).size(), bound);
+  // A click of the user's lets it go on a little.
+  ClickElement(window, "body");
+  QTRY_COMPARE_WITH_TIMEOUT(RequestLines(*server_).size(), bound + PageInitiative::kNavigationsPerAction, 10000);
+  QTest::qWait(1000);
+  QCOMPARE(RequestLines(*server_).size(), bound + PageInitiative::kNavigationsPerAction);
 }
 
 QTEST_MAIN(DirectoryWindowTest)

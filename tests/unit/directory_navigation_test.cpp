@@ -27,12 +27,14 @@ TEST(DirectoryNavigationRule, Table) {
     const char* text;
   };
   const Case cases[] = {
-      // Tune-in links fill the address box.
+      // Tune-in links fill the address box; a link of the page is one of the directory site.
       {"about:blank/sbin/shoutcast-playlist.pls?rn=1001&file=filename.pls", "", Action::TuneIn,
-       "sbin/shoutcast-playlist.pls?rn=1001&file=filename.pls"},
-      {"about:/sbin/playlist.pls", "", Action::TuneIn, "/sbin/playlist.pls"},
-      {"about:host:8000/listen.pls", "_blank", Action::TuneIn, "host:8000/listen.pls"},
-      {"about:blank/a\r\nb.pls", "", Action::TuneIn, "ab.pls"},
+       "dir.example:8080/sbin/shoutcast-playlist.pls?rn=1001&file=filename.pls"},
+      {"about:/sbin/playlist.pls", "", Action::TuneIn, "dir.example:8080/sbin/playlist.pls"},
+      {"about:host:8000/listen.pls", "_blank", Action::TuneIn, "dir.example:8080/host:8000/listen.pls"},
+      {"about:blank/a\r\nb.pls", "", Action::TuneIn, "dir.example:8080/ab.pls"},
+      {"http://yp.example/sbin/tunein-station.pls", "", Action::TuneIn, "http://yp.example/sbin/tunein-station.pls"},
+      {"https://yp.example/listen.pls", "_blank", Action::TuneIn, "https://yp.example/listen.pls"},
       // Everything else under "about:" fetches a directory page.
       {"about:blank/sbin/playlist.PLS", "", Action::Fetch, "sbin/playlist.PLS"},
       {"about:blank/sbin/playlist.pls?id=7", "", Action::Fetch, "sbin/playlist.pls?id=7"},
@@ -54,7 +56,7 @@ TEST(DirectoryNavigationRule, Table) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
-    NavigationDecision decision = DecideNavigation(c.address, c.target);
+    NavigationDecision decision = DecideNavigation(c.address, c.target, "dir.example:8080");
     EXPECT_EQ(decision.action, c.action);
     EXPECT_EQ(decision.Text, c.text);
   }
@@ -78,11 +80,26 @@ TEST(DirectoryNavigationRule, BrowserAddressesUnderThePageBaseReadAsAboutBlank) 
   };
   for (const auto& c : cases) EXPECT_EQ(RuleAddress(c.browser), c.rules) << c.browser;
   // The whole road of a tune-in link and of a genre link.
-  EXPECT_EQ(DecideNavigation(RuleAddress("http://directory.invalid/sbin/p.pls"), "").Text, "sbin/p.pls");
-  EXPECT_EQ(DecideNavigation(RuleAddress("http://directory.invalid/index.phtml?sgenre=Jazz"), "").action,
+  EXPECT_EQ(DecideNavigation(RuleAddress("http://directory.invalid/sbin/p.pls"), "", "www.shoutcast.com").Text,
+            "www.shoutcast.com/sbin/p.pls");
+  EXPECT_EQ(DecideNavigation(RuleAddress("http://directory.invalid/index.phtml?sgenre=Jazz"), "", "x").action,
             Action::Fetch);
-  EXPECT_EQ(DecideNavigation(RuleAddress("http://directory.invalid/index.phtml?sgenre=Jazz"), "").Text,
+  EXPECT_EQ(DecideNavigation(RuleAddress("http://directory.invalid/index.phtml?sgenre=Jazz"), "", "x").Text,
             "index.phtml?sgenre=Jazz");
+}
+
+TEST(DirectoryNavigationRule, TheSiteAsAnAddressNamesIt) {
+  const struct {
+    const char* host;
+    int port;
+    const char* site;
+  } cases[] = {{"www.shoutcast.com", 80, "www.shoutcast.com"}, {"127.0.0.1", 8081, "127.0.0.1:8081"},
+               {"::1", 8081, "[::1]:8081"}, {"::1", 80, "[::1]"}};
+  for (const auto& c : cases) {
+    SetDirectoryServerForTesting(c.host, c.port);
+    EXPECT_EQ(DirectorySite(), c.site);
+  }
+  ResetDirectoryServer();
 }
 
 }  // namespace

@@ -168,6 +168,38 @@ TEST_F(DirectoryTransferTest, NewTransferOrCancelDropsTheOlderOne) {
   EXPECT_EQ(paths, (Strings{"GET /stall", "GET /", "GET /http10", "GET /", "GET /stall", "GET /http10"}));
 }
 
+TEST_F(DirectoryTransferTest, AnAnswerAboveThePageLimitShowsTheTooLargePage) {
+  Lang.BrowserPageTooLarge = "The page is too large.";
+  // Lines of a station list, or a preamble before it, without end: the
+  // answer is cut off at the limit, not read whole.
+  const std::string line = "<tr><td>A station of the endless list</td></tr>\r\n";
+  const uint64_t lines = 2 * kDirectoryPageLimit / line.size();
+  const struct {
+    const char* path;
+    std::string head;
+  } cases[] = {{"endless", "HTTP/1.1 200 OK\r\n\r\n<b>Most Popular Stations</b>\r\n"},
+               {"endless-preamble", "HTTP/1.1 200 OK\r\n\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    pages.clear();
+    const uint64_t sentBefore = server.Http().BytesSent();
+    server.Http().Serve(c.path, {c.head, false, [&](uint64_t) { return line; }, lines});
+    Fetch(c.path);
+    ASSERT_TRUE(WaitForWorkers());
+    EXPECT_EQ(pages, Strings{DirectoryBodyPage("The page is too large.")});
+    EXPECT_LT(server.Http().BytesSent() - sentBefore, lines * line.size() * 3 / 4) << "the reading did not stop";
+  }
+  // A page below the limit is shown whole.
+  pages.clear();
+  server.Http().Serve("large", {"HTTP/1.1 200 OK\r\n\r\n<b>Most Popular Stations</b>\r\n", false,
+                                [&](uint64_t) { return line; }, kDirectoryPageLimit / line.size() / 2});
+  Fetch("large");
+  ASSERT_TRUE(WaitForWorkers());
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_GT(pages[0].size(), kDirectoryPageLimit / 2);
+  Lang.BrowserPageTooLarge = "";
+}
+
 TEST_F(DirectoryTransferTest, ADirectoryThatGoesDeliversNothing) {
   int answers = server.Http().AnswersSent();
   {

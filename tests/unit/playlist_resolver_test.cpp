@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "config/Lang.h"
 #include "discovery/PlaylistResolver.h"
 #include "PlaylistServer.h"
 #include "RecordingHarness.h"
@@ -120,11 +121,15 @@ TEST(PlaylistBody, AddressesByKind) {
 
 class ResolverTest : public ::testing::Test {
  protected:
-  void SetUp() override { InstallFrontEnd(&frontEnd); }
+  void SetUp() override {
+    InstallFrontEnd(&frontEnd);
+    Lang.PlaylistNotFetched = "The playlist could not be fetched.";
+  }
   void TearDown() override {
     // Never leave a worker behind for the next test.
     EXPECT_TRUE(WaitForResolver());
     InstallFrontEnd(nullptr);
+    Lang.PlaylistNotFetched = "";
   }
 
   bool WaitForResolver() {
@@ -178,9 +183,12 @@ TEST_F(ResolverTest, ResolvesThroughTheServerAndPressesStart) {
        {"Playlist doesn't exists!"}},
       {"broken.pls", HttpAnswer("HTTP/1.0 500 Internal Server Error", kTwoEntries), {},
        {"Internal server error"}},
-      {"noreason.pls", HttpAnswer("HTTP/1.0 200", kTwoEntries), {}, {}},
-      {"notfound.pls", HttpAnswer("HTTP/1.0 404 Not Found", kTwoEntries), {}, {}},
-      {"headers-only.pls", "HTTP/1.0 200 OK\r\nContent-Type: audio/x-scpls\r\n", {}, {}},
+      // Any other answer without an address says so.
+      {"noreason.pls", HttpAnswer("HTTP/1.0 200", kTwoEntries), {}, {"The playlist could not be fetched."}},
+      {"notfound.pls", HttpAnswer("HTTP/1.0 404 Not Found", kTwoEntries), {}, {"The playlist could not be fetched."}},
+      {"headers-only.pls", "HTTP/1.0 200 OK\r\nContent-Type: audio/x-scpls\r\n", {}, {"The playlist could not be fetched."}},
+      {"empty.pls", HttpAnswer("HTTP/1.0 200 OK", "[playlist]\r\nNumberOfEntries=0\r\n"), {},
+       {"The playlist could not be fetched."}},
       // Nothing listens: no address, and why.
       {"refused.pls", "", {}, {"Connection refused."}},
   };
@@ -296,7 +304,7 @@ TEST_F(ResolverTest, DroppedAddressFreesTheResolverWithoutConnecting) {
   EXPECT_TRUE(server.Requests().empty());
   frontEnd.RunPending();
   EXPECT_TRUE(frontEnd.addedAddresses.empty());
-  EXPECT_TRUE(frontEnd.console.empty());
+  EXPECT_EQ(frontEnd.console, (Strings{"The playlist could not be fetched.", "The playlist could not be fetched."}));
 }
 
 TEST_F(ResolverTest, CancelEndsAStalledResolutionAtOnceAndDropsItsResult) {

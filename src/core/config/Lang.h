@@ -39,6 +39,10 @@ struct TLang {
   GuardedString TooManyPlaylists;
   // The reason that ends the recording of an HTTP Live Streaming address.
   GuardedString HLSNotSupported;
+  // A playlist that gave no stream address, for no reason shown otherwise.
+  GuardedString PlaylistNotFetched;
+  // The page shown for a directory page above the size that is taken.
+  GuardedString BrowserPageTooLarge;
 };
 
 extern TLang Lang;

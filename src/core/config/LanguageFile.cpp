@@ -68,6 +68,8 @@ constexpr std::array kMessagesKeys{
     LanguageKey{.key = "InvalidPort", .defaultText = "Invalid port number.", .target = T::LangField, .field = &TLang::InvalidPort},
     LanguageKey{.key = "TooManyPlaylists", .defaultText = "Too many playlists in a row.", .target = T::LangField, .field = &TLang::TooManyPlaylists},
     LanguageKey{.key = "HLSNotSupported", .defaultText = "This address is an HLS stream (.m3u8), which cannot be recorded.", .target = T::LangField, .field = &TLang::HLSNotSupported},
+    LanguageKey{.key = "PlaylistNotFetched", .defaultText = "The playlist could not be fetched.", .target = T::LangField, .field = &TLang::PlaylistNotFetched},
+    LanguageKey{.key = "BrowserPageTooLarge", .defaultText = "<b>The page is too large!</b><br><br>The station directory sent more than the program takes; the page is not shown.", .target = T::LangField, .field = &TLang::BrowserPageTooLarge},
     // A caption: without a window the loading ends here.
     LanguageKey{.key = "Unknown", .defaultText = "Unknown", .target = T::Caption, .control = "StreamTypeLabel"},
 };

@@ -1,5 +1,7 @@
 #include "discovery/DirectoryNavigation.h"
 
+#include <utility>
+
 #include "text/TextUtil.h"
 
 namespace {
@@ -33,10 +35,15 @@ std::string RuleAddress(std::string_view address) {
   return "about:blank" + rest;
 }
 
-NavigationDecision DecideNavigation(std::string_view address, std::string_view targetFrame) {
+NavigationDecision DecideNavigation(std::string_view address, std::string_view targetFrame, std::string_view site) {
   using Action = NavigationDecision::Action;
-  if (EndsWith(address, ".pls"))
-    return {Action::TuneIn, StripLineBreaks(Trim(WithoutAboutPrefixes(address)))};
+  if (EndsWith(address, ".pls")) {
+    std::string tuneIn = StripLineBreaks(Trim(WithoutAboutPrefixes(address)));
+    // A link of the page itself: a path on the directory site.
+    if (StartsWith(address, "about:"))
+      tuneIn = std::string(site) + "/" + (StartsWith(tuneIn, "/") ? tuneIn.substr(1) : tuneIn);
+    return {Action::TuneIn, tuneIn};
+  }
   if (address != "about:blank" && targetFrame.empty())
     return {Action::Fetch, StripLineBreaks(WithoutAboutPrefixes(address))};
   // The page loads itself into "about:blank"; the advertising frame and the
@@ -45,3 +52,16 @@ NavigationDecision DecideNavigation(std::string_view address, std::string_view t
   if (address == "about:blank" || IsWebAddress(address)) return {Action::Proceed, {}};
   return {Action::Block, {}};
 }
+
+void PageInitiative::UserActed() {
+  navigationsLeft_ = kNavigationsPerAction;
+  outsideLeft_ = true;
+}
+
+bool PageInitiative::MayNavigate() {
+  if (navigationsLeft_ <= 0) return false;
+  --navigationsLeft_;
+  return true;
+}
+
+bool PageInitiative::MayOpenOutside() { return std::exchange(outsideLeft_, false); }

@@ -25,7 +25,31 @@ struct NavigationDecision {
   std::string Text;
 };
 
-NavigationDecision DecideNavigation(std::string_view address, std::string_view targetFrame);
+// `site` is the directory site as an address names it ("host" or "host:port"):
+// a tune-in link relative to the page (every "about:" address) is made one of
+// that site, so that the address box gets an address with its host.
+NavigationDecision DecideNavigation(std::string_view address, std::string_view targetFrame, std::string_view site);
+
+// What a page may do on its own. Between two actions of the user (a click or
+// a key in the browser, a page the program fetched for the Refresh button or
+// the automatic refresh) a page may leave itself only a few times: a page
+// that navigates itself, or a script that follows links, soon comes to rest.
+// A window outside the program opens once for each action, whatever the page
+// asks for meanwhile.
+class PageInitiative {
+ public:
+  static constexpr int kNavigationsPerAction = 3;
+
+  void UserActed();
+  // A tune-in or a fetch the page asks for; false once those left are used up.
+  bool MayNavigate();
+  // A web page in the user's browser; false unless the user has acted since the last.
+  bool MayOpenOutside();
+
+ private:
+  int navigationsLeft_ = kNavigationsPerAction;
+  bool outsideLeft_ = false;
+};
 
 // The address that pages are loaded under. The browser never fetches it: its
 // host lies in a domain that is never resolved, and every navigation to it

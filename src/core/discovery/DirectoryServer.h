@@ -12,5 +12,7 @@ inline constexpr int kDirectoryReadTimeoutMs = 2000;
 // server. Main thread.
 std::string DirectoryHost();
 int DirectoryPort();
+// The site as an address names it: the host, and ":port" unless it is 80.
+std::string DirectorySite();
 void SetDirectoryServerForTesting(std::string host, int port);
 void ResetDirectoryServer();

@@ -25,6 +25,19 @@ TcpLines::Result NextLine(TcpLines& lines, std::string& line) {
   return result;
 }
 
+// The bytes of the answer read so far, against the page limit.
+class AnswerSize {
+ public:
+  // False once the answer has grown past the limit.
+  bool Add(const std::string& line) {
+    bytes_ += line.size() + 1;
+    return bytes_ <= kDirectoryPageLimit;
+  }
+
+ private:
+  size_t bytes_ = 0;
+};
+
 }  // namespace
 
 TDownloadThread::TDownloadThread(std::string host, int port, std::string path, DirectoryPageDelivery deliver)
@@ -87,11 +100,18 @@ bool TDownloadThread::FetchDirectoryPage() {
   }
   if (read == TcpLines::Result::Ended) return false;
 
+  AnswerSize size;
+  auto tooLarge = [&] {
+    client.Close();
+    PageText = Lang.BrowserPageTooLarge.Get();
+    return !Cancelled();
+  };
   // Everything before the station part is dropped.
   while (true) {
     read = NextLine(lines, line);
     if (read != TcpLines::Result::Failed && Contains(line, kStationsMarker)) break;
     if (read != TcpLines::Result::Line) return false;
+    if (!size.Add(line)) return tooLarge();
   }
   PageText += DirectoryStationHead();
 
@@ -100,6 +120,7 @@ bool TDownloadThread::FetchDirectoryPage() {
     read = NextLine(lines, line);
     if (Cancelled()) return false;
     if (read == TcpLines::Result::Failed) break;
+    if (!size.Add(line)) return tooLarge();
     if (read == TcpLines::Result::Line || !line.empty()) rewriter.Line(line);
     if (rewriter.Closed()) {
       // The connection stays open until ShowDirectoryPage frees the client.

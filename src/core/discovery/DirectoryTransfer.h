@@ -17,6 +17,10 @@ class Worker;
 // The framed page of a transfer, handed over on the main thread.
 using DirectoryPageDelivery = std::function<void(const std::string& page)>;
 
+// A directory page is a few hundred kilobytes; of a larger answer (the part
+// before the stations included) nothing is shown but Lang.BrowserPageTooLarge.
+inline constexpr size_t kDirectoryPageLimit = 16 * 1024 * 1024;
+
 class TDownloadThread {
  public:
   TDownloadThread(std::string host, int port, std::string path, DirectoryPageDelivery deliver);

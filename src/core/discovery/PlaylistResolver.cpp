@@ -74,6 +74,10 @@ void CompleteResolution(const std::shared_ptr<TDownloader>& resolver, const Play
     for (const std::string& address : result.Addresses) AddAddress(address);
     if (!result.Outcome.empty()) TheFrontEndRequests().ShowConsoleMessage(result.Outcome);
     if (!result.Failure.empty()) TheFrontEndRequests().ShowConsoleMessage(result.Failure);
+    // Any other answer without an address (another status, no status line,
+    // a playlist that lists nothing) would otherwise leave the line as it was.
+    if (result.Addresses.empty() && result.Outcome.empty() && result.Failure.empty())
+      TheFrontEndRequests().ShowConsoleMessage(Lang.PlaylistNotFetched);
   }
   if (result.Addresses.empty()) return;
   struct Chain {
@@ -131,8 +135,9 @@ PlaylistFetchResult FetchPlaylist(const PlaylistTarget& target, TcpClient& clien
 void TDownloader::Download(std::string_view address) {
   std::optional<PlaylistTarget> target = ParsePlaylistAddress(address);
   if (!target) {
-    // Dropped without a message.
+    // Nothing can be fetched from it (a port that is no number).
     if (CurrentResolver.get() == this) CurrentResolver.reset();
+    TheFrontEndRequests().ShowConsoleMessage(Lang.PlaylistNotFetched);
     return;
   }
   Host = target->Host;

@@ -1,7 +1,9 @@
-// The directory browser over Qt WebEngine. Each page is loaded with the
-// page base as its address, which the browser never fetches: its own load
-// arrives as a data: address and is let through, every other navigation goes
-// to the window's rules first.
+// The directory browser over Qt WebEngine. Each page, whatever its size, is
+// loaded from a file of its own that names the page base as its base, which
+// the browser never fetches: that one load is let through, every other
+// navigation goes to the window's rules first. Pages come from the network:
+// their script dialogs are answered without showing anything, and they open
+// no windows of their own.
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -15,7 +17,9 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "BrowserInputFilter.h"
 #include "DirectoryBrowser.h"
@@ -26,8 +30,12 @@ void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
 
-// Qt WebEngine refuses pages above 2 MB as HTML text (it makes a data: address of them).
-constexpr qsizetype kHtmlTextLimit = 2 * 1024 * 1024 - 4096;
+// The files that pages are loaded from.
+QString PageFilePattern() { return QDir::tempPath() + "/airwavebottler-directory-XXXXXX.html"; }
+
+bool IsPageFile(const QUrl& url) {
+  return url.isLocalFile() && url.toLocalFile().startsWith(QDir::tempPath() + "/airwavebottler-directory-");
+}
 
 // A page for a link aimed at a new window ("_blank"): it learns the address
 // and is dropped without loading anything.
@@ -56,13 +64,22 @@ class Page : public QWebEnginePage {
   Page(QWebEngineProfile* profile, DirectoryBrowserHost* host, QObject* parent)
       : QWebEnginePage(profile, parent), host_(host) {}
 
-  // The file of a page too large to load as text.
-  QUrl pageFile;
+  // Loads a page's file. Only the program's own loads of its page files are
+  // let through: a page cannot reload itself or go back to an earlier one.
+  void LoadFile(const QUrl& file) {
+    pending_.push_back(file);
+    load(file);
+  }
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-    // The page's own load, as HTML text or from its file.
-    if (isMainFrame && (url.scheme() == "data" || (!pageFile.isEmpty() && url == pageFile))) return true;
+    if (isMainFrame && IsPageFile(url)) {
+      const auto at = std::find(pending_.begin(), pending_.end(), url);
+      if (at == pending_.end()) return false;
+      // Loads made before it were overtaken by it.
+      pending_.erase(pending_.begin(), at + 1);
+      return true;
+    }
     const QString address = url.toString(QUrl::FullyEncoded);
     if (isMainFrame) return !host_->BeforeNavigate(address, QString());
     // A frame of the page loads its own content; a link the user follows
@@ -77,13 +94,22 @@ class Page : public QWebEnginePage {
 
   QWebEnginePage* createWindow(WebWindowType) override { return new NewWindowPage(profile(), host_, this); }
 
+  // No dialog of the page ever shows or waits: an alert() in a loop would
+  // keep the program in the dialog's loop. A confirmation is given, so that a
+  // page that asks before it is left cannot keep the next one out.
+  void javaScriptAlert(const QUrl&, const QString&) override {}
+  bool javaScriptConfirm(const QUrl&, const QString&) override { return true; }
+  bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
+  QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override { return {}; }
+
  private:
   DirectoryBrowserHost* host_;
+  std::vector<QUrl> pending_;  // the loads asked for and not yet begun, oldest first
 };
 
 class WebBrowser : public DirectoryBrowser {
  public:
-  WebBrowser(QWidget* parent, DirectoryBrowserHost* host) {
+  WebBrowser(QWidget* parent, DirectoryBrowserHost* host) : filter_([host] { host->UserActed(); }) {
     // An off-the-record profile: no cookies or cache of the directory on disk.
     profile_ = new QWebEngineProfile();
     view_ = new QWebEngineView(parent);
@@ -94,6 +120,8 @@ class WebBrowser : public DirectoryBrowser {
     // Pages from the network must not reach local files.
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // A script opens a window only for a click of the user's.
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     view_->setPage(page_);
     view_->installEventFilter(&filter_);
     // The view's rendering widget takes the input; it exists once the page does.
@@ -111,20 +139,17 @@ class WebBrowser : public DirectoryBrowser {
   QWidget* View() override { return view_; }
 
   void LoadHtml(const QString& html, const QUrl& base) override {
-    const QByteArray bytes = html.toUtf8();
-    if (bytes.size() < kHtmlTextLimit) {
-      page_->pageFile.clear();
-      page_->setHtml(html, base);
-      return;
-    }
-    // A larger page goes through a file, with the base given in the page.
-    file_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/airwavebottler-directory-XXXXXX.html");
-    if (!file_->open()) return;
-    file_->write("<base href=\"" + base.toEncoded() + "\">\r\n");
-    file_->write(bytes);
-    file_->flush();
-    page_->pageFile = QUrl::fromLocalFile(file_->fileName());
-    page_->load(page_->pageFile);
+    // Not as HTML text: Qt WebEngine makes a percent-encoded data: address
+    // of it, which fails above 2 MB, so that some pages of 1.3 MB already
+    // never show. The file says its encoding (the byte order mark) and the
+    // base of its links.
+    auto file = std::make_unique<QTemporaryFile>(PageFilePattern());
+    if (!file->open()) return;
+    file->write("\xEF\xBB\xBF<base href=\"" + base.toEncoded() + "\">\r\n");
+    file->write(html.toUtf8());
+    if (!file->flush()) return;
+    file_ = std::move(file);
+    page_->LoadFile(QUrl::fromLocalFile(file_->fileName()));
   }
 
  private:
