@@ -1,5 +1,8 @@
 #include "CompanionWindow.h"
 
+#include <QCloseEvent>
+#include <QKeyEvent>
+
 void CompanionWindow::Toggle(std::optional<QPoint> place) {
   if (opened_) {
     Close();
@@ -21,4 +24,18 @@ void CompanionWindow::HideAlong() {
 
 void CompanionWindow::ShowAlong() {
   if (opened_) show();
+}
+
+void CompanionWindow::closeEvent(QCloseEvent* event) {
+  SkinnedWindow::closeEvent(event);
+  if (event->isAccepted()) CloseBtnClick();
+}
+
+void CompanionWindow::keyPressEvent(QKeyEvent* event) {
+  // Also a key that the directory's page left unhandled, which its browser hands on here.
+  if (event->key() == Qt::Key_Escape) {
+    CloseBtnClick();
+    return;
+  }
+  SkinnedWindow::keyPressEvent(event);
 }

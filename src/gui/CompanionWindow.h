@@ -23,9 +23,16 @@ class CompanionWindow : public SkinnedWindow {
   void Toggle(std::optional<QPoint> place = std::nullopt);
   // Hides the window and forgets that it was opened.
   void Close();
+  // The window's own close button; closing it through the window system
+  // (Alt+F4, a title bar's button) or with Escape does the same.
+  virtual void CloseBtnClick() { Close(); }
   // With the main window: hidden to the tray, and shown again when it was open.
   void HideAlong();
   void ShowAlong();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool opened_ = false;

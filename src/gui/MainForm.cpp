@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -173,8 +174,17 @@ void TMainFRM::BuildControls() {
   connect(Tray->Hide1, &QAction::triggered, this, &TMainFRM::MinimizeBtnClick);
   connect(Tray->Show1, &QAction::triggered, this, &TMainFRM::Show1Click);
   connect(Tray->Exit1, &QAction::triggered, this, &TMainFRM::Exit1Click);
-  connect(Tray, &ProgramTray::Clicked, this, &TMainFRM::TrayIcon1Click);
-  connect(Tray, &ProgramTray::DoubleClicked, this, &TMainFRM::TrayIcon1DblClick);
+  trayClick_.setSingleShot(true);
+  connect(&trayClick_, &QTimer::timeout, this, &TMainFRM::TrayIcon1Click);
+  connect(Tray, &ProgramTray::Clicked, this, &TMainFRM::TrayIconClicked);
+  connect(Tray, &ProgramTray::DoubleClicked, this, [this] {
+    trayClick_.stop();
+    TrayIcon1DblClick();
+  });
+}
+
+void TMainFRM::TrayIconClicked() {
+  trayClick_.start(QApplication::doubleClickInterval());
 }
 
 void TMainFRM::paintEvent(QPaintEvent* event) {
@@ -289,6 +299,12 @@ void TMainFRM::Exit1Click() {
 void TMainFRM::CloseBtnClick() {
   DisconnectClick();
   StartFade(false);
+}
+
+void TMainFRM::closeEvent(QCloseEvent* event) {
+  // The window stays while it fades out; the end of the fade ends the program.
+  event->ignore();
+  CloseBtnClick();
 }
 
 void TMainFRM::InfoBtnClick() {

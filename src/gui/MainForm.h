@@ -121,6 +121,8 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Closed by the window system (Alt+F4, a title bar's button): as CloseBtn.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildControls();
@@ -134,8 +136,13 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   void SetOpacity(int opacity);
   void StopFade();
   void StartTicking(QTimer* timer);
+  // The tray icon's click, once it is known not to begin a double-click.
+  void TrayIconClicked();
 
   ConsoleLine console_;
+  // A click on the tray icon waits for the double-click interval: a menu
+  // opened at once would take the second click of a double-click.
+  QTimer trayClick_;
   bool fadeIn_ = true;
   int opacity_ = 0;
 };

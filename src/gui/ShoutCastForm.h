@@ -35,7 +35,7 @@ class TShoutCastFRM : public CompanionWindow, public DirectoryBrowserHost {
 
   void FormCreate();
   void DownloadBtClick();
-  void CloseBtnClick();
+  void CloseBtnClick() override;
   void TimeOutTimerTimer();
   void AutoRefreshTimer();
   void WB_LoadHTML(const std::string& html);

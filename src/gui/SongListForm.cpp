@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QKeyEvent>
+#include <QShowEvent>
 #include <QStyle>
 
 #include "Artwork.h"
@@ -119,14 +119,6 @@ void TSongListFRM::LayOut() {
 void TSongListFRM::resizeEvent(QResizeEvent* event) {
   SkinnedWindow::resizeEvent(event);
   LayOut();
-}
-
-void TSongListFRM::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    CloseBtnClick();
-    return;
-  }
-  SkinnedWindow::keyPressEvent(event);
 }
 
 void TSongListFRM::CloseBtnClick() { Close(); }

@@ -28,7 +28,7 @@ class TSongListFRM : public CompanionWindow {
 
   void FormCreate();
   void FormShow();
-  void CloseBtnClick();
+  void CloseBtnClick() override;
   void Timer1Timer();
   // Opens the file of the song in `row`; nothing for the song still being
   // recorded or a file that is gone.
@@ -37,7 +37,6 @@ class TSongListFRM : public CompanionWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void LayOut();

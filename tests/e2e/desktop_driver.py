@@ -7,7 +7,7 @@ them with the pointer (xdotool), and keeps a screenshot of every window.
   2. "Bottle It!" records the demo station; its first song reaches the
      console line and the save folder.
   3. The Minimize button hides the window to the tray; the tray icon's
-     menu ("Show") brings it back.
+     menu ("Show") brings it back, and so does a double-click on the icon.
   4. The settings dialog's pages, the statistics, ripped-songs, about and
      directory windows are opened, photographed and closed; the directory
      shows its welcome page, the front page of the local directory server,
@@ -297,6 +297,13 @@ def main():
     tray_menu("Show", 1)
     wait_for("the main window back from the tray", lambda: showing(window), 10)
     screenshot("main-from-tray", window)
+    # A double-click on the tray icon brings it back too: its first click
+    # must not open the menu, which would take the second.
+    click(find(window, pyatspi.ROLE_PUSH_BUTTON, "Minimize"))
+    wait_for("the main window to hide again", lambda: not showing(window), 10)
+    x, y = tray_icon_place()
+    xdotool("mousemove", x, y, "click", "--repeat", 2, "--delay", 80, 1)
+    wait_for("the main window back after a double-click on the tray icon", lambda: showing(window), 10)
 
     settings_pages(app, window)
     statistics(app, window)

@@ -177,12 +177,13 @@ void DirectoryWindowTest::ClosedByItsButtonOrTakenAlongToTheTray() {
   QCOMPARE(window.CurrentPage(), frontPage);
   // Its own close button hides it with the welcome page put back, and it
   // no longer counts as open: it stays behind when the main window comes
-  // back, and the main window's button opens it again. So does Escape, in
-  // the window or in the page.
+  // back, and the main window's button opens it again. So do Escape, in
+  // the window or left unhandled by the page, and the window system's close.
   const std::pair<const char*, std::function<void()>> ways[] = {
       {"close button", [&] { QTest::mouseClick(window.CloseBtn, Qt::LeftButton); }},
       {"Escape", [&] { QTest::keyClick(&window, Qt::Key_Escape); }},
       {"Escape in the page", [&] { QTest::keyClick(View(window)->focusProxy(), Qt::Key_Escape); }},
+      {"window system", [&] { window.close(); }},
   };
   for (const auto& [way, close] : ways) {
     ShowFrontPage(window);

@@ -2,6 +2,7 @@
 // the project's ICY test server.
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +63,7 @@ class MainWindowTest : public QObject {
   void DesktopVolumeOfAFolder();
   void LanguageCaptionsTheControlsByName();
   void TrayMenuAndMinimise();
+  void ATrayClickWaitsForADoubleClick();
   void NoTrayMinimisesToTheTaskBar();
 };
 
@@ -474,6 +476,29 @@ void MainWindowTest::TrayMenuAndMinimise() {
     QCOMPARE(image(tray->icon()), image(icons[index]));
   }
   QVERIFY(tray->isVisible());
+}
+
+void MainWindowTest::ATrayClickWaitsForADoubleClick() {
+  ProgramFixture f;
+  f.desktop.trayAvailable = true;
+  TMainFRM& main = f.Main();
+  auto* tray = Control<QSystemTrayIcon>(main, "TrayIcon1");
+  auto* menu = Control<QMenu>(main, "PopupMenu1");
+  main.show();
+  Press(main, "MinimizeBtn");
+  QVERIFY(!main.isVisible());
+  // A tray host reports a double-click as a click and then the double-click:
+  // a menu opened at the click would take the second one (X11 trays do).
+  emit tray->activated(QSystemTrayIcon::Trigger);
+  QVERIFY(!menu->isVisible());
+  emit tray->activated(QSystemTrayIcon::DoubleClick);
+  QVERIFY(main.isVisible());
+  QTest::qWait(QApplication::doubleClickInterval() + 100);
+  QVERIFY(!menu->isVisible());
+  // A click alone opens the menu once the double-click's time is over.
+  emit tray->activated(QSystemTrayIcon::Trigger);
+  QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 3000);
+  menu->hide();
 }
 
 void MainWindowTest::NoTrayMinimisesToTheTaskBar() {

@@ -1,7 +1,7 @@
 // Quitting while a recording runs, by the tray menu's Exit, by the close
-// button or by a signal (the session's end, Ctrl-C in a terminal): the
-// program ends only after the recording has been finished, so every file it
-// leaves is whole.
+// button, by the window system's close (Alt+F4, a title bar's button) or by a
+// signal (the session's end, Ctrl-C in a terminal): the program ends only
+// after the recording has been finished, so every file it leaves is whole.
 
 #include <QComboBox>
 #include <QSignalSpy>
@@ -48,6 +48,7 @@ void QuitTest::QuittingDuringARecordingLeavesEveryFileWhole_data() {
   QTest::addColumn<QString>("how");
   QTest::newRow("tray menu Exit") << "Exit1";
   QTest::newRow("close button") << "CloseBtn";
+  QTest::newRow("window system") << "close";
   QTest::newRow("SIGTERM") << "SIGTERM";
   QTest::newRow("SIGINT") << "SIGINT";
   QTest::newRow("SIGHUP") << "SIGHUP";
@@ -78,7 +79,14 @@ void QuitTest::QuittingDuringARecordingLeavesEveryFileWhole() {
     // The signal is taken on the main thread, as the next event.
     QTRY_VERIFY_WITH_TIMEOUT(ApplicationEnded(), 10000);
   } else {
-    QTest::mouseClick(Control<QPushButton>(main, "CloseBtn"), Qt::LeftButton);
+    main.show();
+    if (how == "close") {
+      // The window stays while it fades out, as after its close button.
+      main.close();
+      QVERIFY(main.isVisible());
+    } else {
+      QTest::mouseClick(Control<QPushButton>(main, "CloseBtn"), Qt::LeftButton);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(ApplicationEnded(), 10000);
     QCOMPARE(main.Opacity(), 0);
   }

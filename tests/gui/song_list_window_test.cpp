@@ -64,6 +64,7 @@ class SongListWindowTest : public QObject {
  private slots:
   void RowsOfARecordingKeptAfterItsEnd();
   void ALongListShowsTheNewestSongAndEscapeCloses();
+  void ClosedByTheWindowSystemAsByItsButton();
 };
 
 void SongListWindowTest::RowsOfARecordingKeptAfterItsEnd() {
@@ -163,6 +164,22 @@ void SongListWindowTest::ALongListShowsTheNewestSongAndEscapeCloses() {
   QTest::keyClick(&window, Qt::Key_Escape);
   QVERIFY(!window.isVisible());
   QVERIFY(!window.Opened());
+}
+
+void SongListWindowTest::ClosedByTheWindowSystemAsByItsButton() {
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
+  TSongListFRM& window = f.SongList();
+  main.show();
+  QTest::mouseClick(main.RipListBtn, Qt::LeftButton);
+  QVERIFY(window.isVisible() && window.Opened());
+  // Alt+F4 or a title bar's button: it no longer counts as open, so the next
+  // Rip List opens it again.
+  window.close();
+  QVERIFY(!window.isVisible());
+  QVERIFY(!window.Opened());
+  QTest::mouseClick(main.RipListBtn, Qt::LeftButton);
+  QVERIFY(window.isVisible() && window.Opened());
 }
 
 QTEST_MAIN(SongListWindowTest)
