@@ -104,6 +104,9 @@ class CliFrontEnd : public LoopFrontEnd, public FrontEndRequests {
       case StartResult::Abandoned:
         startFailure = "The port in \"" + address + "\" is not a number.";
         return false;
+      case StartResult::NoAddress:
+        startFailure = "No stream address was given.";
+        return false;
       case StartResult::Started:
         ++recordingsStarted;
         return true;

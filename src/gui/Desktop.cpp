@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QSystemTrayIcon>
 
@@ -35,6 +36,8 @@ void Desktop::ShowMessage(QWidget* parent, const QString& text) {
 }
 
 bool Desktop::SystemTrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+QString Desktop::MusicFolder() { return QStandardPaths::writableLocation(QStandardPaths::MusicLocation); }
 
 Desktop& TheDesktop() { return replacement ? *replacement : realDesktop; }
 

@@ -31,6 +31,9 @@ class Desktop {
   virtual void ShowMessage(QWidget* parent, const QString& text);
   // The desktop shows tray icons (many desktops and bare X servers do not).
   virtual bool SystemTrayAvailable();
+  // The user's music folder (XDG's, as the desktop names it); empty when
+  // there is none.
+  virtual QString MusicFolder();
 };
 
 Desktop& TheDesktop();

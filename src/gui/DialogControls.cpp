@@ -16,8 +16,11 @@ NumberBox::NumberBox(const QString& objectName, int minimum, int maximum, QWidge
 }
 
 void NumberBox::PullIn() {
+  // In the box's own locale, whose digits need not be ASCII (Arabic, Persian,
+  // Bengali), and in ASCII digits, which a user may type anywhere.
   bool isNumber = false;
-  const int typed = cleanText().toInt(&isNumber);
+  int typed = locale().toInt(cleanText(), &isNumber);
+  if (!isNumber) typed = cleanText().toInt(&isNumber);
   setValue(isNumber ? typed : minimum());
   // setValue leaves a text alone that already reads as the value.
   lineEdit()->setText(textFromValue(value()));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QScreen>
 
 #include "AboutForm.h"
+#include "DialogControls.h"
 #include "Artwork.h"
 #include "ConsoleLabel.h"
 #include "Desktop.h"
@@ -35,6 +37,18 @@ namespace {
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 std::string Bytes(const QString& text) { return text.toStdString(); }
+
+// Where recordings go while no save folder is set: "Airwavebottler" in the
+// user's music folder, made when it is missing; without a music folder, or
+// where it cannot be made, the program's folder.
+std::string DefaultSaveFolder() {
+  const QString music = TheDesktop().MusicFolder();
+  if (!music.isEmpty()) {
+    const QString folder = music + "/Airwavebottler";
+    if (QDir().mkpath(folder)) return Bytes(folder);
+  }
+  return ProgramFolder.Get();
+}
 
 // The window systems on which Qt makes a window translucent.
 bool WindowOpacitySupported() {
@@ -90,6 +104,9 @@ void TMainFRM::BuildControls() {
   AddressCB->setAccessibleName("Address");
   // Enter in the address box starts the recording.
   connect(AddressCB->lineEdit(), &QLineEdit::returnPressed, this, &TMainFRM::BottleThisStart);
+  // An entry counts as chosen only while the box shows it: an emptied box
+  // records nothing.
+  ForgetChoiceWhenEdited(AddressCB);
 
   // The status display: three label pairs on a dark panel at the upper right.
   auto pair = [this](QLabel*& caption, const char* captionName, const char* captionText, QLabel*& value,
@@ -202,9 +219,11 @@ void TMainFRM::FormCreate(const std::string& home) {
   Tray->SetHint(title);
   setWindowTitle(Text(title));
   SetUpProgramFolder(home);
-  if (QFileInfo::exists(Text(SettingsFilePath()))) {
-    LoadSettings();
-  } else {
+  const bool firstStart = !QFileInfo::exists(Text(SettingsFilePath()));
+  // Without a file every setting has its default: a first start begins from
+  // them, and a dialog closed without Save leaves them.
+  LoadSettings();
+  if (firstStart) {
     // The first start: the licence, the notice, and the settings to fill.
     WidgetLanguageWindow window(this);
     LoadLanguage(Settings.Language.Get() + ".lng", kMessagesSection, &window);
@@ -228,8 +247,7 @@ void TMainFRM::FormCreate(const std::string& home) {
 
 void TMainFRM::ApplySettings() {
   Tray->ShowIcon(Settings.TrayIconIndex);
-  // A blank save folder means the program's folder.
-  if (Trim(Settings.DestinationFolder.Get()).empty()) Settings.DestinationFolder = ProgramFolder.Get();
+  if (Trim(Settings.DestinationFolder.Get()).empty()) Settings.DestinationFolder = DefaultSaveFolder();
   FillAddressBox(AddressBoxItems());
   MoveTimer->setInterval(Settings.TextSpeed);
   ScrollWaitTimer->setInterval(Settings.ScrollerWait);
@@ -319,6 +337,8 @@ std::unique_ptr<TSettingsFRM> TMainFRM::CreateSettingsDialog() {
   auto dialog = std::make_unique<TSettingsFRM>(this, TrayIconList, AddressItems());
   connect(dialog.get(), &TSettingsFRM::StopRequested, this, &TMainFRM::DisconnectClick);
   connect(dialog.get(), &TSettingsFRM::AddressesKept, this, &TMainFRM::KeepAddresses);
+  connect(dialog.get(), &TSettingsFRM::AddressesRestored, this,
+          [this] { RefillAddressBox(AddressBoxItems(), Bytes(AddressCB->currentText())); });
   connect(dialog.get(), &TSettingsFRM::Saved, this, &TMainFRM::ApplySettings);
   return dialog;
 }

@@ -629,30 +629,52 @@ void TSettingsFRM::GetHDDSpace() {
 void TSettingsFRM::SaveBtnClick() {
   // A recording reads the settings while it runs: it is stopped first.
   emit StopRequested();
-
   for (NumberBox* box : findChildren<NumberBox*>()) box->PullIn();
-  for (const SettingBinding& binding : bindings_) binding.Save();
 
+  // What is refused is refused before anything is taken over.
+  auto refused = [this](const std::optional<std::string>& why) {
+    if (why) TheDesktop().ShowMessage(this, Text(*why));
+    return why.has_value();
+  };
+  // The box shows the folder that is saved: a typed one must be there.
+  const std::string folder = Bytes(SavePathEdit->text());
+  if (folder != Settings.DestinationFolder.Get() && refused(SaveFolderRefusal(folder))) return;
+  if (refused(StartDateRefusal(UseScedulderCB->isChecked(), DaylyCB->isChecked(), StartYearSpin->value(),
+                               StartMonthSpin->value(), StartDaySpin->value())))
+    return;
+
+  // Put back when the language check or the file refuses them.
+  const TSettings before = Settings;
+  const TStringArray addressesBefore = AddressList;
+  auto undo = [&] {
+    Settings = before;
+    AddressList = addressesBefore;
+  };
+
+  for (const SettingBinding& binding : bindings_) binding.Save();
+  Settings.DestinationFolder = folder;
   std::optional<std::string> chosenAddress;
   if (AddressListCB->currentIndex() >= 0) chosenAddress = Bytes(AddressListCB->itemText(AddressListCB->currentIndex()));
   Settings.RadioAddress =
       ChosenRadioAddress(chosenAddress, Bytes(AddressListCB->currentText()), Settings.RadioAddress.Get());
 
-  emit AddressesKept(Settings.MaxRecents);
-
   // A name typed into the box is not taken; a chosen one must be installed.
   if (LanguageCB->currentIndex() >= 0) {
     SetLanguageName(Bytes(LanguageCB->itemText(LanguageCB->currentIndex())));
     if (!LanguageInstalled(Settings.Language.Get())) {
+      undo();
       TheDesktop().ShowMessage(this, kInvalidLanguage);
       return;
     }
   }
 
+  emit AddressesKept(Settings.MaxRecents);
   try {
     SaveSettings();
   } catch (const IniWriteError& error) {
     // The old file stays as it was; the user can choose another place or try again.
+    undo();
+    emit AddressesRestored();
     TheDesktop().ShowMessage(this, Text(error.what()));
     return;
   }

@@ -1,9 +1,11 @@
 #pragma once
 // The settings dialog: every stored option, the save folder with a view of
 // its volume's space, and the timed recording. Save takes the controls'
-// values into Settings and writes the settings file; the folder picker and
-// the song-list format buttons change Settings at once. Closing it any other
-// way saves nothing. What Save asks of the rest of the program (stopping the
+// values into Settings and writes the settings file, both or neither: a
+// refusal (a typed folder that is not there, a start date that does not
+// exist, a language that is not installed) or a file that cannot be written
+// leaves Settings as they were. The folder picker and the song-list format
+// buttons change Settings at once. Closing it any other way saves nothing. What Save asks of the rest of the program (stopping the
 // recording, cutting the address box's list, applying the settings) it asks
 // with its signals, in that order; the dialog knows no other window.
 
@@ -136,6 +138,10 @@ class TSettingsFRM : public QDialog {
   void StopRequested();
   void AddressesKept(int maxRecents);
   void Saved();
+  // The settings file could not be written: Settings and the recent
+  // addresses are as they were before Save, and the address box is to show
+  // them again.
+  void AddressesRestored();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -18,6 +18,7 @@
 #include "MainWindowHelpers.h"
 #include "PlaylistServer.h"
 #include "SongListForm.h"
+#include "actions/RecorderActions.h"
 #include "config/Lang.h"
 #include "config/Settings.h"
 #include "display/StatusTexts.h"
@@ -65,6 +66,7 @@ class MainWindowTest : public QObject {
   void TrayMenuAndMinimise();
   void ATrayClickWaitsForADoubleClick();
   void NoTrayMinimisesToTheTaskBar();
+  void AnEmptiedAddressBoxRecordsNothing();
 };
 
 void MainWindowTest::StartAndStopThroughTheButtons() {
@@ -511,6 +513,34 @@ void MainWindowTest::NoTrayMinimisesToTheTaskBar() {
   // The window stays where the task bar can bring it back; the menu is unchanged.
   QVERIFY(main.isVisible());
   QVERIFY(Control<QAction>(main, "Hide1")->isVisible());
+}
+
+void MainWindowTest::AnEmptiedAddressBoxRecordsNothing() {
+  IcyServer server(SongStation());
+  ProgramFixture f("[Main Settings]\r\nLanguage=English\r\nMax Recents=5\r\n[ShoutCast]\r\nAddress List=" +
+                   Address(server).toStdString() + "|\r\n");
+  TMainFRM& main = f.Main();
+  main.show();
+  QVERIFY(QTest::qWaitForWindowActive(&main));
+  auto* address = Control<QComboBox>(main, "AddressCB");
+  QCOMPARE(address->currentIndex(), 0);
+  // The user empties the box: the entry it showed is no longer chosen.
+  address->lineEdit()->setFocus();
+  address->lineEdit()->selectAll();
+  QTest::keyClick(address->lineEdit(), Qt::Key_Backspace);
+  QCOMPARE(address->currentText(), QString());
+  QCOMPARE(address->currentIndex(), -1);
+  QCOMPARE(address->count(), 1);
+  Press(main, "StartBtn");
+  QVERIFY(!RecorderBusy());
+  QCOMPARE(ConsoleText(main), QString("Please type or choose a stream address."));
+  QCOMPARE(server.ConnectionCount(), 0);
+  // Chosen again, it records.
+  address->setCurrentIndex(0);
+  Press(main, "StartBtn");
+  QVERIFY(WaitForSongs(server, 1));
+  Press(main, "StopBtn");
+  QVERIFY(WaitForEngineIdle());
 }
 
 QTEST_MAIN(MainWindowTest)

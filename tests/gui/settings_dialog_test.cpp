@@ -29,6 +29,7 @@
 #include "SettingsForm.h"
 #include "config/IniFile.h"
 #include "config/Lang.h"
+#include "config/LanguageFile.h"
 #include "config/ProgramFolder.h"
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
@@ -147,11 +148,13 @@ bool StartRecording(TMainFRM& main, const station::IcyServer& server) {
 class SettingsDialogTest : public QObject {
   Q_OBJECT
  private slots:
-  void FirstStartOpensWithTheZeroValuesPulledIntoRange();
+  void FirstStartOpensWithTheFileDefaults();
   void StoredValuesOutsideTheRangesArePulledIn();
   void EveryControlReachesItsSettingAndComesBack();
   void CueAndSplitDependencies();
   void FormatButtonsAndFolderPickerWriteAtOnce();
+  void SaveRefusesAFolderOrADateThatIsNotThere();
+  void NumberBoxesReadTheirLocalesDigits();
   void SaveStopsARunningRecordingEvenWhenNothingChanged();
   void SaveTakesTheValuesOverWritesAndApplies();
   void AChosenLanguageMustStillBeInstalled();
@@ -161,7 +164,7 @@ class SettingsDialogTest : public QObject {
   void Keyboard();
 };
 
-void SettingsDialogTest::FirstStartOpensWithTheZeroValuesPulledIntoRange() {
+void SettingsDialogTest::FirstStartOpensWithTheFileDefaults() {
   TestHome home(std::nullopt);
   StubDesktop desktop;
   // What the dialog showed, read while its modal loop ran.
@@ -195,20 +198,21 @@ void SettingsDialogTest::FirstStartOpensWithTheZeroValuesPulledIntoRange() {
   TestProgram program(home);
   QVERIFY(seen);
   QVERIFY(modal);
+  // As a settings file without a key gives them (the year pulled into the range).
   const std::map<std::string, int> expected = {
-      {"SpinEdit1", 5}, {"ScrollerSpeedSpin", 50}, {"ScrollerWaitTimeSpin", 1}, {"BrowserRefreshSpin", 0},
-      {"SpinEdit2", 2008}, {"SpinEdit3", 1}, {"SpinEdit4", 1}, {"SpinEdit5", 1}, {"SpinEdit6", 0},
-      {"SpinEdit7", 0}, {"SpinEdit8", 0}, {"SpinEdit9", 0}, {"SpinEdit10", 0}, {"TrayIconBar", 0}};
+      {"SpinEdit1", 15}, {"ScrollerSpeedSpin", 250}, {"ScrollerWaitTimeSpin", 1}, {"BrowserRefreshSpin", 1},
+      {"SpinEdit2", 2008}, {"SpinEdit3", 12}, {"SpinEdit4", 12}, {"SpinEdit5", 18}, {"SpinEdit6", 10},
+      {"SpinEdit7", 0}, {"SpinEdit8", 19}, {"SpinEdit9", 10}, {"SpinEdit10", 0}, {"TrayIconBar", 0}};
   QCOMPARE(values, expected);
   const std::map<std::string, std::pair<bool, bool>> expectedButtons = {
-      {"M3URB", {true, true}},
-      {"PLSRB", {false, true}},
+      {"M3URB", {false, true}},
+      {"PLSRB", {true, true}},
       {"TextFormatRB", {true, false}},
       {"HTMLFormatRB", {false, false}},
       {"SplitToNewFolderCB", {false, false}},
       {"WriteID3TagCB", {false, true}},
       {"DeleteIncompleteFileCB", {false, true}},
-      {"SetFolderIconCB", {false, true}},
+      {"SetFolderIconCB", {true, true}},
       {"FolderNameFromDTRB", {true, true}}};
   QCOMPARE(buttons, expectedButtons);
   // Sorted, none chosen, the current language shown.
@@ -231,11 +235,13 @@ void SettingsDialogTest::StoredValuesOutsideTheRangesArePulledIn() {
   };
   const Case cases[] = {
       {{{"Max Recents", "3"}, {"Tray Icon Index", "9"}, {"Text Speed", "1000"}},
-       "[Schedulder]\r\nStart Hour=0\r\nStart Year=2007\r\nStart Month=13\r\nStart Minute=-4\r\n",
-       {{"SpinEdit1", 5}, {"TrayIconBar", 3}, {"ScrollerSpeedSpin", 500}, {"SpinEdit5", 1}, {"SpinEdit2", 2008},
+       "[Schedulder]\r\nStart Hour=-3\r\nStart Year=2007\r\nStart Month=13\r\nStart Minute=-4\r\n",
+       {{"SpinEdit1", 5}, {"TrayIconBar", 3}, {"ScrollerSpeedSpin", 500}, {"SpinEdit5", 0}, {"SpinEdit2", 2008},
         {"SpinEdit3", 12}, {"SpinEdit6", 0}},
-       {"Max Recents=5", "Tray Icon Index=3", "Text Speed=500", "Start Hour=1", "Start Year=2008", "Start Month=12",
+       {"Max Recents=5", "Tray Icon Index=3", "Text Speed=500", "Start Hour=0", "Start Year=2008", "Start Month=12",
         "Start Minute=0"}},
+      // The midnight hour can be chosen.
+      {{}, "[Schedulder]\r\nStart Hour=0\r\n", {{"SpinEdit5", 0}}, {"Start Hour=0"}},
       // A one-off recording can be set for years ahead.
       {{{"Tray Icon Index", "-2"}}, "[Schedulder]\r\nStart Year=2031\r\n",
        {{"TrayIconBar", 0}, {"SpinEdit2", 2031}},
@@ -553,15 +559,105 @@ void SettingsDialogTest::FormatButtonsAndFolderPickerWriteAtOnce() {
   Click(dialog, "CreateSonglistCB");
   Click(dialog, "TextFormatRB");
   QVERIFY(!::Settings.SonglistHTML);
-  // A path typed into the box is never taken over.
-  ShowPage(dialog, 0);
-  Control<QLineEdit>(dialog, "Edit1")->setText(Text(lone.home / "typed"));
   Click(dialog, "SaveBtn");
   QVERIFY(!dialog.isVisible());
   QCOMPARE(::Settings.DestinationFolder.Get(), lone.home / "picked");
   QCOMPARE(Entry(lone.File(), "Destination Folder"),
            "Destination Folder=" + lone.home / "picked");
   QCOMPARE(Entry(lone.File(), "Songlist Type"), std::string("Songlist Type=0"));
+}
+
+void SettingsDialogTest::SaveRefusesAFolderOrADateThatIsNotThere() {
+  LoneDialog lone(SettingsText());
+  // The refusals' texts, as start-up loads them.
+  LoadLanguage("English.lng", kMessagesSection);
+  fs::create_directories(lone.home / "typed");
+  struct Case {
+    const char* what;
+    std::string folder;                    // typed into the save-path box; empty: left as it is
+    std::vector<int> date;                 // year, month, day
+    bool scheduler, daily;
+    std::optional<std::string> refusal;    // none: saved
+  };
+  const Case cases[] = {
+      {"a typed folder that is there", lone.home / "typed", {2031, 4, 30}, true, false, std::nullopt},
+      {"a typed folder that is not", lone.home / "nowhere", {2031, 4, 30}, true, false,
+       "This folder does not exist: " + lone.home / "nowhere"},
+      {"a folder named without its whole path", "typed", {2031, 4, 30}, true, false,
+       "This folder does not exist: typed"},
+      {"31 April", "", {2031, 4, 31}, true, false, "The start date 2031-04-31 does not exist."},
+      {"29 February of a common year", "", {2031, 2, 29}, true, false, "The start date 2031-02-29 does not exist."},
+      {"29 February of a leap year", "", {2032, 2, 29}, true, false, std::nullopt},
+      {"31 April, daily", "", {2031, 4, 31}, true, true, std::nullopt},
+      {"31 April, no timed recording", "", {2031, 4, 31}, false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ResetSettingsToStartup();
+    LoadSettings();
+    lone.desktop.messages.clear();
+    const std::string file = lone.File();
+    const std::string folder = ::Settings.DestinationFolder;
+    const int32_t speed = ::Settings.TextSpeed;
+    TSettingsFRM& dialog = lone.Open();
+    if (!c.folder.empty()) Control<QLineEdit>(dialog, "Edit1")->setText(Text(c.folder));
+    Control<QSpinBox>(dialog, "SpinEdit2")->setValue(c.date[0]);
+    Control<QSpinBox>(dialog, "SpinEdit3")->setValue(c.date[1]);
+    Control<QSpinBox>(dialog, "SpinEdit4")->setValue(c.date[2]);
+    Control<QCheckBox>(dialog, "UseScedulderCB")->setChecked(c.scheduler);
+    Control<QCheckBox>(dialog, "DaylyCB")->setChecked(c.daily);
+    Control<QSpinBox>(dialog, "ScrollerSpeedSpin")->setValue(321);
+    Click(dialog, "SaveBtn");
+    if (c.refusal) {
+      QVERIFY2(dialog.isVisible(), c.what);
+      QVERIFY2(lone.desktop.messages == std::vector<QString>{Text(*c.refusal)}, c.what);
+      // Nothing taken over, nothing written.
+      QVERIFY2(::Settings.TextSpeed == speed, c.what);
+      QVERIFY2(::Settings.DestinationFolder.Get() == folder, c.what);
+      QVERIFY2(lone.File() == file, c.what);
+    } else {
+      QVERIFY2(!dialog.isVisible(), c.what);
+      QVERIFY2(lone.desktop.messages.empty(), c.what);
+      QVERIFY2(int(::Settings.TextSpeed) == 321, c.what);
+      const std::string saved = c.folder.empty() ? folder : c.folder;
+      QVERIFY2(::Settings.DestinationFolder.Get() == saved, c.what);
+      QVERIFY2(Entry(lone.File(), "Destination Folder") == "Destination Folder=" + saved, c.what);
+      QVERIFY2(Entry(lone.File(), "Start Day") == "Start Day=" + std::to_string(c.date[2]), c.what);
+    }
+  }
+}
+
+void SettingsDialogTest::NumberBoxesReadTheirLocalesDigits() {
+  const QLocale before;
+  for (const QLocale& locale : {QLocale(QLocale::Arabic, QLocale::Egypt), QLocale(QLocale::Persian, QLocale::Iran),
+                                QLocale(QLocale::Bengali, QLocale::Bangladesh)}) {
+    QLocale::setDefault(locale);
+    const QString name = locale.name();
+    // The locale writes digits of its own, or the case would show nothing.
+    QVERIFY2(locale.toString(7) != "7", qPrintable(name));
+    LoneDialog lone(SettingsText({{"Max Recents", "12"}, {"Text Speed", "300"}, {"Browser Refresh", "7"}},
+                                 "[Schedulder]\r\nStart Year=2031\r\nStart Month=6\r\nStart Day=15\r\n"
+                                 "Start Hour=13\r\nStart Minute=45\r\nLength Hour=2\r\n"));
+    TSettingsFRM& dialog = lone.Open();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(Control<QSpinBox>(dialog, "SpinEdit1")->text(), locale.toString(12));
+    // Typed in the locale's digits, a value counts as well.
+    auto* wait = Control<QSpinBox>(dialog, "ScrollerWaitTimeSpin");
+    wait->setFocus();
+    wait->selectAll();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, locale.toString(6));
+    QApplication::sendEvent(wait, &typed);
+    QCOMPARE(wait->text(), locale.toString(6));
+    Click(dialog, "SaveBtn");
+    QVERIFY2(!dialog.isVisible(), qPrintable(name));
+    const std::pair<int32_t, int32_t> kept[] = {
+        {::Settings.MaxRecents, 12},    {::Settings.TextSpeed, 300},   {::Settings.ScrollerWait, 6000},
+        {::Settings.BrowserRefresh, 420000}, {::Settings.StartYear, 2031}, {::Settings.StartMonth, 6},
+        {::Settings.StartDay, 15},      {::Settings.StartHour, 13},    {::Settings.StartMinute, 45},
+        {::Settings.LengthHour, 2}};
+    for (const auto& [value, expected] : kept) QVERIFY2(value == expected, qPrintable(name + " " + QString::number(expected)));
+    QCOMPARE(Entry(lone.File(), "Max Recents"), std::string("Max Recents=12"));
+  }
+  QLocale::setDefault(before);
 }
 
 void SettingsDialogTest::SaveStopsARunningRecordingEvenWhenNothingChanged() {
@@ -645,13 +741,13 @@ void SettingsDialogTest::AChosenLanguageMustStillBeInstalled() {
     QCOMPARE(f.desktop.messages, std::vector<QString>{"You must select a valid language from the list!"});
     QVERIFY(dialog.isVisible());
     QCOMPARE(ReadTestFile(f.home / "System/settings.ini"), file);
-    // The recording was stopped and the values taken over before the check.
+    // The recording was stopped before the check; nothing was taken over.
     QCOMPARE(Control<QLabel>(main, "ConsoleMSGLabel")->text(), Text(Lang.Disconnected.Get()));
     QVERIFY(!Control<QTimer>(main, "GetQuickInfoTimer")->isActive());
     QVERIFY(WaitForEngineIdle());
     QVERIFY(!StreamClient.IsConnected);
-    QCOMPARE(int(::Settings.MaxRecents), 9);
-    QCOMPARE(::Settings.Language.Get(), std::string("Deutsch"));
+    QCOMPARE(int(::Settings.MaxRecents), 5);
+    QCOMPARE(::Settings.Language.Get(), std::string("English"));
 
     languages->setCurrentIndex(languages->findText("English"));
     Click(dialog, "SaveBtn");
@@ -715,29 +811,37 @@ void SettingsDialogTest::RadioAddressRules() {
 }
 
 void SettingsDialogTest::AnUnwritableSettingsFileIsReported() {
-  ProgramFixture f(SettingsText());
+  ProgramFixture f(SettingsText({{"Max Recents", "10"}}, "", "one:80|two:80|three:80|four:80|five:80|six:80|"));
   f.desktop.volume = RoomyVolume();
   TMainFRM& main = f.Main();
   const std::string file = ReadTestFile(f.home / "System/settings.ini");
   // The new file is written beside the old one first; here it cannot be.
   fs::create_directories(f.home / "System/settings.ini.tmp/inside");
   const int interval = Control<QTimer>(main, "MoveTimer")->interval();
+  const std::vector<std::string> addresses = main.AddressItems();
+  QCOMPARE(addresses.size(), size_t(6));
 
   std::unique_ptr<TSettingsFRM> opened = main.CreateSettingsDialog();
   TSettingsFRM& dialog = *opened;
   dialog.show();
   Control<QSpinBox>(dialog, "ScrollerSpeedSpin")->setValue(interval + 100);
+  Control<QSpinBox>(dialog, "SpinEdit1")->setValue(5);
   Click(dialog, "SaveBtn");
   QCOMPARE(f.desktop.messages, std::vector<QString>{Text("Unable to write to " + f.home / "System/settings.ini")});
   QVERIFY(dialog.isVisible());
   QCOMPARE(ReadTestFile(f.home / "System/settings.ini"), file);
-  // Not applied either.
+  // Not taken over, not applied, and the recent addresses are all there.
+  QCOMPARE(int(::Settings.TextSpeed), interval);
+  QCOMPARE(int(::Settings.MaxRecents), 10);
   QCOMPARE(Control<QTimer>(main, "MoveTimer")->interval(), interval);
+  QCOMPARE(main.AddressItems(), addresses);
+  QCOMPARE(AddressList.size(), size_t(7));
 
   fs::remove_all(f.home / "System/settings.ini.tmp");
   Click(dialog, "SaveBtn");
   QVERIFY(!dialog.isVisible());
   QCOMPARE(Control<QTimer>(main, "MoveTimer")->interval(), interval + 100);
+  QCOMPARE(main.AddressItems().size(), size_t(5));
 }
 
 void SettingsDialogTest::DriveViewAndLowSpaceWarning() {

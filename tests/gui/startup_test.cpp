@@ -8,7 +8,10 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
+#include <filesystem>
+
 #include "GuiFixture.h"
+#include "PlaylistServer.h"
 #include "MainWindowHelpers.h"
 #include "Application.h"
 #include "ShoutCastForm.h"
@@ -38,6 +41,7 @@ class StartupTest : public QObject {
   void init() { ClearApplicationEndedForTesting(); }
   void OnlyTheMainWindowShowsAndFadesIn();
   void FirstStartWithoutSettings();
+  void RecordingsGoToTheMusicFolderByDefault();
   void FadeStepsBothWays();
   void CloseDuringTheFadeIn();
 };
@@ -95,13 +99,43 @@ void StartupTest::FirstStartWithoutSettings() {
   QCOMPARE(closer.seen.first(), QString("TSettingsFRM"));
   QCOMPARE(openedBefore, size_t(1));
   QCOMPARE(messagesBefore, size_t(1));
-  // English, from the language file; a blank save folder is the program's.
+  // English, from the language file; a blank save folder is the program's
+  // when the desktop names no music folder.
   QCOMPARE(QString::fromStdString(Settings.Language.Get()), QString("English"));
   QCOMPARE(Control<QAbstractButton>(program.Main(), "StartBtn")->text(), QString("Bottle It!"));
   QCOMPARE(QString::fromStdString(Lang.Disconnected.Get()), QString("Disconnected."));
   QVERIFY(!Settings.DestinationFolder.Get().empty());
   QCOMPARE(program.Main().Opacity(), 0);
   QVERIFY(program.Main().FadeTimer);
+
+  // The dialog was closed without Save: the settings are the file's defaults,
+  // and so is what the first start of a recording writes.
+  QCOMPARE(int(Settings.TextSpeed), 250);
+  QCOMPARE(int(Settings.ScrollerWait), 1000);
+  QCOMPARE(int(Settings.MaxRecents), 15);
+  QCOMPARE(int(Settings.BrowserRefresh), 60000);
+  program.Main().AddressCB->setEditText(QString("127.0.0.1:%1/").arg(UnusedPort()));
+  QTest::mouseClick(program.Main().StartBtn, Qt::LeftButton);
+  QVERIFY(WaitForEngineIdle());
+  const std::string file = ReadTestFile(home / "System/settings.ini");
+  for (const char* entry : {"Text Speed=250", "Scroller Wait=1", "Max Recents=15", "Browser Refresh=1"})
+    QVERIFY2(file.find(std::string("\r\n") + entry + "\r\n") != std::string::npos, entry);
+}
+
+void StartupTest::RecordingsGoToTheMusicFolderByDefault() {
+  TestHome home;
+  StubDesktop desktop;
+  desktop.musicFolder = QString::fromStdString(home / "Music");
+  {
+    TestProgram program(home);
+    const std::string folder = home / "Music/Airwavebottler";
+    QCOMPARE(Settings.DestinationFolder.Get(), folder);
+    QVERIFY(std::filesystem::is_directory(folder));
+  }
+  // A folder the settings name stays theirs.
+  TestHome named("[File Settings]\r\nDestination Folder=/srv/recordings\r\n[Main Settings]\r\nLanguage=English\r\n");
+  TestProgram program(named);
+  QCOMPARE(Settings.DestinationFolder.Get(), std::string("/srv/recordings"));
 }
 
 void StartupTest::FadeStepsBothWays() {

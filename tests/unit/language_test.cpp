@@ -133,6 +133,8 @@ TEST_F(LanguageTest, SettingsCaptionsTheDialog) {
   EXPECT_EQ(window.texts["Caption:BrowseBtn"], "Suchen");
   EXPECT_EQ(window.texts["Caption:SaveBtn"], "Save");
   EXPECT_EQ(window.texts["Caption:RadioAddressLbl"], "Adresse:") << "read from the main window's section";
+  EXPECT_EQ(window.texts["Caption:ReconnectCB"], "Reconnect after a dropped connection")
+      << "a file older than the option leaves it labelled";
 }
 
 TEST_F(LanguageTest, ApplyingStopsSilentlyAtAFailure) {

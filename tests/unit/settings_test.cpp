@@ -174,7 +174,7 @@ TEST_F(SettingsFileTest, NumbersAreHeldToTheDialogsRanges) {
       {"Schedulder", "Start Year", s.StartYear, 2008, 2100, 2007},
       {"Schedulder", "Start Month", s.StartMonth, 1, 12, 12},
       {"Schedulder", "Start Day", s.StartDay, 1, 31, 12},
-      {"Schedulder", "Start Hour", s.StartHour, 1, 23, 18},
+      {"Schedulder", "Start Hour", s.StartHour, 0, 23, 18},
       {"Schedulder", "Start Minute", s.StartMinute, 0, 59, 10},
       {"Schedulder", "Start Second", s.StartSecond, 0, 59, 0},
       {"Schedulder", "Length Hour", s.LengthHour, 0, 23, 19},

@@ -30,6 +30,11 @@ StartResult BottleThisStart(std::string_view boxText, std::string_view selectedE
   } else {
     address = std::string(selectedEntry);
   }
+  if (Trim(address).empty()) {
+    // A connection to no host would only time out.
+    SetConsoleMessage(Lang.NoAddress);
+    return StartResult::NoAddress;
+  }
   if (RecordingActive()) return StartResult::Ignored;
   const std::optional<StreamAddressParts> station = ParseStreamAddress(address);
   if (!station) return StartResult::Abandoned;

@@ -16,6 +16,7 @@ enum class StartResult {
   Ignored,    // a recording is connected, still running or finishing, or a resolution runs
   Resolving,  // a playlist address went to the resolver, which presses start again
   Abandoned,  // the port is not a number: nothing starts
+  NoAddress,  // nothing to record: the box is empty and no entry is selected (Lang.NoAddress shown)
   Started,    // a recording was started
 };
 

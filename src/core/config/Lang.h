@@ -39,8 +39,14 @@ struct TLang {
   GuardedString TooManyPlaylists;
   // The reason that ends the recording of an HTTP Live Streaming address.
   GuardedString HLSNotSupported;
+  // The start action with nothing in the address box.
+  GuardedString NoAddress;
   // A playlist that gave no stream address, for no reason shown otherwise.
   GuardedString PlaylistNotFetched;
+  // The settings dialog's refusals: a typed save folder that is not there
+  // ("{folder}" stands for it), a start date that no calendar has ("{date}").
+  GuardedString FolderNotFound;
+  GuardedString NoSuchDate;
   // The page shown for a directory page above the size that is taken.
   GuardedString BrowserPageTooLarge;
 };

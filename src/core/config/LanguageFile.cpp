@@ -68,7 +68,10 @@ constexpr std::array kMessagesKeys{
     LanguageKey{.key = "InvalidPort", .defaultText = "Invalid port number.", .target = T::LangField, .field = &TLang::InvalidPort},
     LanguageKey{.key = "TooManyPlaylists", .defaultText = "Too many playlists in a row.", .target = T::LangField, .field = &TLang::TooManyPlaylists},
     LanguageKey{.key = "HLSNotSupported", .defaultText = "This address is an HLS stream (.m3u8), which cannot be recorded.", .target = T::LangField, .field = &TLang::HLSNotSupported},
+    LanguageKey{.key = "NoAddress", .defaultText = "Please type or choose a stream address.", .target = T::LangField, .field = &TLang::NoAddress},
     LanguageKey{.key = "PlaylistNotFetched", .defaultText = "The playlist could not be fetched.", .target = T::LangField, .field = &TLang::PlaylistNotFetched},
+    LanguageKey{.key = "FolderNotFound", .defaultText = "This folder does not exist: {folder}", .target = T::LangField, .field = &TLang::FolderNotFound},
+    LanguageKey{.key = "NoSuchDate", .defaultText = "The start date {date} does not exist.", .target = T::LangField, .field = &TLang::NoSuchDate},
     LanguageKey{.key = "BrowserPageTooLarge", .defaultText = "<b>The page is too large!</b><br><br>The station directory sent more than the program takes; the page is not shown.", .target = T::LangField, .field = &TLang::BrowserPageTooLarge},
     // A caption: without a window the loading ends here.
     LanguageKey{.key = "Unknown", .defaultText = "Unknown", .target = T::Caption, .control = "StreamTypeLabel"},
@@ -100,7 +103,8 @@ constexpr std::array kSettingsKeys{
     DialogCaption("SecondsLbl"),
     DialogCaption("SystemTrayGB"),
     DialogCaption("UseWinampEmulation"),
-    DialogCaption("ReconnectCB"),
+    // Not among the original keys: a file made before it came keeps the box labelled.
+    LanguageKey{.key = "ReconnectCB", .defaultText = "Reconnect after a dropped connection", .target = T::Caption, .control = "ReconnectCB"},
     DialogCaption("SonglistCB"),
     DialogCaption("CreateSonglistCB"),
     DialogCaption("HTMLFormatRB"),

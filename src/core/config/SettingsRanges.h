@@ -20,7 +20,7 @@ inline constexpr SettingRange kScrollerWaitSecondsRange{1, 10};
 inline constexpr SettingRange kStartYearRange{2008, 2100};
 inline constexpr SettingRange kMonthRange{1, 12};
 inline constexpr SettingRange kDayRange{1, 31};
-inline constexpr SettingRange kStartHourRange{1, 23};  // the dialog has never offered hour 0
+inline constexpr SettingRange kStartHourRange{0, 23};
 inline constexpr SettingRange kLengthHourRange{0, 23};
 inline constexpr SettingRange kMinuteRange{0, 59};
 inline constexpr SettingRange kSecondRange{0, 59};

@@ -1,10 +1,13 @@
 #include "display/SettingsChoices.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "config/Lang.h"
 #include "config/LanguageFile.h"
+#include "text/Clock.h"
 #include "text/TextUtil.h"
 
 std::string ChosenRadioAddress(const std::optional<std::string>& chosenEntry, std::string_view text,
@@ -29,4 +32,20 @@ bool LanguageInstalled(std::string_view name) {
   if (Trim(name).empty()) return false;
   std::error_code error;
   return std::filesystem::exists(LanguageFolder() + "/" + std::string(name) + ".lng", error);
+}
+
+std::optional<std::string> SaveFolderRefusal(std::string_view folder) {
+  if (folder.empty()) return std::nullopt;
+  std::error_code error;
+  const std::filesystem::path path(folder);
+  if (path.is_absolute() && std::filesystem::is_directory(path, error)) return std::nullopt;
+  return ReplaceAll(Lang.FolderNotFound.Get(), "{folder}", folder);
+}
+
+std::optional<std::string> StartDateRefusal(bool useScheduler, bool daily, int32_t year, int32_t month,
+                                            int32_t day) {
+  if (!useScheduler || daily || DateExists(year, month, day)) return std::nullopt;
+  char date[32];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
+  return ReplaceAll(Lang.NoSuchDate.Get(), "{date}", date);
 }

@@ -26,3 +26,13 @@ void KeepRecents(TStringArray& boxItems, TStringArray& addresses, int32_t maxRec
 // A language that can be loaded: its name is not blank and its file is in
 // the language folder.
 bool LanguageInstalled(std::string_view name);
+
+// Why Save refuses the typed save folder: it is not an existing folder named
+// by its whole path (Lang.FolderNotFound). None when it is taken; an empty
+// one, which stands for the default folder, is.
+std::optional<std::string> SaveFolderRefusal(std::string_view folder);
+
+// Why Save refuses the timed recording's start date: the date counts (the
+// scheduler is on and not daily) and no calendar has it (Lang.NoSuchDate).
+std::optional<std::string> StartDateRefusal(bool useScheduler, bool daily, int32_t year, int32_t month,
+                                            int32_t day);

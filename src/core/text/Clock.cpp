@@ -98,6 +98,14 @@ TDateTime MakeDateTime(int year, int month, int day, int hour, int minute, int s
   return static_cast<double>(days) + static_cast<double>(ms) / kMillisecondsPerDay;
 }
 
+bool DateExists(int year, int month, int day) {
+  // std::chrono keeps months and days in a byte: the range is checked first.
+  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  return std::chrono::year_month_day(std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                     std::chrono::day(static_cast<unsigned>(day)))
+      .ok();
+}
+
 std::string FormatDateTime(TDateTime stamp, char dateTimeSeparator, char timeSeparator) {
   DateTimeParts p = SplitDateTime(stamp);
   char buffer[64];

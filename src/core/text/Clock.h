@@ -33,6 +33,9 @@ DateTimeParts SplitDateTime(TDateTime stamp);
 TDateTime MakeDateTime(int year, int month, int day, int hour, int minute, int second,
                        int millisecond = 0);
 
+// A date of the calendar: 31 April and 29 February of a common year are none.
+bool DateExists(int year, int month, int day);
+
 // "yyyy-mm-dd hh-nn-ss" and similar, for file and folder names.
 std::string FormatDateTime(TDateTime stamp, char dateTimeSeparator, char timeSeparator);
 // A duration's time-of-day part as "hh:nn:ss" or "hh:nn:ss,zzz" (sign ignored, hours wrap at 24).

@@ -29,6 +29,9 @@ class StubDesktop : public Desktop {
   int folderPicks = 0;
   // Whether the desktop shows tray icons (the offscreen platform has none).
   bool trayAvailable = false;
+  // The user's music folder; none unless a test gives one (the save folder
+  // is then the program's, which the test program turns into its "rec").
+  QString musicFolder;
 
   StubDesktop() { SetDesktopForTesting(this); }
   ~StubDesktop() override { SetDesktopForTesting(nullptr); }
@@ -38,6 +41,7 @@ class StubDesktop : public Desktop {
   std::optional<QString> PickFolder(QWidget* parent, const QString& title, const QString& start) override;
   void ShowMessage(QWidget* parent, const QString& text) override;
   bool SystemTrayAvailable() override { return trayAvailable; }
+  QString MusicFolder() override { return musicFolder; }
 };
 
 // A program folder: System/Languages as built, and a settings file unless
