@@ -12,7 +12,7 @@ set -euo pipefail
 
 # One function per need; each prints its packages.
 packages_recorder() {
-  echo cmake ninja-build g++ pkg-config libssl-dev
+  echo cmake ninja-build g++ pkg-config libssl-dev libogg-dev
 }
 
 # The suite: GoogleTest and Google Benchmark, and the peers and readers of
