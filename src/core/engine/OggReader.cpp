@@ -139,9 +139,9 @@ bool OggReader::TakeBeginning(Event& event) {
     event = Drop("The Ogg stream plays too many streams at once.");
     return true;
   }
+  if (!HoldsHeaderPage(event)) return true;
   group_.push_back(serial);
   chain_.grouped = group_.size() > 1;
-  chain_.headerPages.append(PageBytes());
 
   if (!haveAudio_) {
     OpenStream(serial);
@@ -163,6 +163,7 @@ bool OggReader::TakeBeginning(Event& event) {
       chain_.format = *format;
       chain_.headerPackets.emplace_back(PacketText(packet));
       chain_.audioHeaderPages = 1;
+      chain_.headersOnOwnPages = ogg_page_packets(&page_) == 1 && !ogg_page_continued(&page_) && EndsWithWholePacket(page_);
     }
   }
   if (newChain) {
@@ -182,11 +183,7 @@ bool OggReader::TakeHeaderPage(Event& event) {
     event = Event::Headers;
     return true;
   }
-  if (chain_.headerPages.size() + PageBytes().size() > limits_.maxHeaderBytes) {
-    event = Drop("The Ogg stream's headers do not end.");
-    return true;
-  }
-  chain_.headerPages.append(PageBytes());
+  if (!HoldsHeaderPage(event)) return true;
   if (serial != chain_.serial) return false;
   ++chain_.audioHeaderPages;
   if (ogg_stream_pagein(&stream_, &page_) != 0) {
@@ -204,13 +201,25 @@ bool OggReader::TakeHeaderPage(Event& event) {
     chain_.headerPackets.emplace_back(PacketText(packet));
   }
   // Whatever else ends on this page is audio that shares the headers' page.
-  chain_.headersEndPage = ogg_stream_packetpeek(&stream_, nullptr) == 0 && EndsWithWholePacket(page_);
+  chain_.headersOnOwnPages = chain_.headersOnOwnPages && !chain_.grouped &&
+                             ogg_stream_packetpeek(&stream_, nullptr) == 0 && EndsWithWholePacket(page_);
   if (!FinishHeaders()) {
     event = Drop("The Ogg stream's headers cannot be read.");
     return true;
   }
   state_ = State::Playing;
   event = Event::Headers;
+  return true;
+}
+
+// Keeps the page with the chain's header pages; false with a drop when they
+// would outgrow the limit.
+bool OggReader::HoldsHeaderPage(Event& event) {
+  if (chain_.headerPages.size() + PageBytes().size() > limits_.maxHeaderBytes) {
+    event = Drop("The Ogg stream's headers do not end.");
+    return false;
+  }
+  chain_.headerPages.append(PageBytes());
   return true;
 }
 

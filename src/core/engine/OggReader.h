@@ -33,9 +33,11 @@ struct OggChain {
   std::vector<std::string> headerPackets;
   // How many of the header pages are the audio stream's.
   uint32_t audioHeaderPages = 0;
-  // The last header packet ends its page, so that audio begins on a page of
-  // its own, as Vorbis and Opus require.
-  bool headersEndPage = true;
+  // The headers stand on pages of their own, as Vorbis and Opus require:
+  // the identification header alone on the first page, audio from a fresh
+  // page on after the last header, no other stream's pages among them.
+  // Only then can the header pages be laid out again.
+  bool headersOnOwnPages = true;
   VorbisComments comments;
   std::vector<bool> vorbisModes;  // empty when the setup header's modes were not found
   // TITLE and ARTIST of the comments as clean UTF-8 text, trimmed.
@@ -95,6 +97,7 @@ class OggReader {
   bool TakeBeginning(Event& event);
   bool TakeHeaderPage(Event& event);
   bool FinishHeaders();
+  bool HoldsHeaderPage(Event& event);
   Event Drop(std::string reason);
   bool InGroup(uint32_t serial) const;
   void OpenStream(uint32_t serial);
