@@ -1,7 +1,6 @@
 #include "AboutForm.h"
 
 #include <QBoxLayout>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QPainter>
 #include <QStyle>
@@ -100,7 +99,7 @@ void TAboutFRM::BuildControls() {
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  Memo1->setFont(look::FixedPitchFont());
   // The change log is written in lines of at most this many characters: the
   // view shows them unbroken, and some of them at once.
   const QFontMetrics metrics = Memo1->fontMetrics();

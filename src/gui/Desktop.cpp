@@ -17,9 +17,11 @@ bool Desktop::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); 
 std::optional<VolumeInfo> Desktop::Volume(const QString& path) {
   if (path.trimmed().isEmpty()) return std::nullopt;
   QStorageInfo storage(path);
-  if (!storage.isValid() || !storage.isReady()) return std::nullopt;
-  return VolumeInfo{storage.rootPath(), static_cast<uint64_t>(std::max<qint64>(storage.bytesTotal(), 0)),
-                    static_cast<uint64_t>(std::max<qint64>(storage.bytesAvailable(), 0))};
+  // Qt gives -1 for a figure it could not read: that volume was not measured.
+  if (!storage.isValid() || !storage.isReady() || storage.bytesTotal() < 0 || storage.bytesAvailable() < 0)
+    return std::nullopt;
+  return VolumeInfo{storage.rootPath(), static_cast<uint64_t>(storage.bytesTotal()),
+                    static_cast<uint64_t>(storage.bytesAvailable())};
 }
 
 std::optional<QString> Desktop::PickFolder(QWidget* parent, const QString& title, const QString& start) {

@@ -1,10 +1,13 @@
 #include "Look.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QWidget>
+#include <cmath>
 
 #include "Artwork.h"
 
@@ -48,8 +51,34 @@ void PaintDisplay(QPainter& painter, const QRect& rect) {
   painter.restore();
 }
 
+bool HasEqualAdvances(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  const qreal cell = metrics.horizontalAdvance(QLatin1Char('M'));
+  if (cell <= 0) return false;
+  for (char16_t c = 0x20; c < 0x7F; ++c) {
+    const QChar character(c);
+    if (!metrics.inFont(character) || std::abs(metrics.horizontalAdvance(character) - cell) > 0.01) return false;
+  }
+  return true;
+}
+
+QFont FixedPitchFont() {
+  static const QFont chosen = [] {
+    const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (HasEqualAdvances(system)) return system;
+    for (const char* family : {"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono", "Noto Mono", "FreeMono"}) {
+      QFont font(QString::fromLatin1(family), system.pointSize());
+      font.setStyleHint(QFont::TypeWriter);
+      if (QFontInfo(font).family().compare(font.family(), Qt::CaseInsensitive) == 0 && HasEqualAdvances(font))
+        return font;
+    }
+    return system;
+  }();
+  return chosen;
+}
+
 QFont DisplayFont(int pixelSize) {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  QFont font = FixedPitchFont();
   font.setPixelSize(pixelSize);
   return font;
 }

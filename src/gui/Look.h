@@ -38,7 +38,16 @@ void PaintSkin(QPainter& painter, const QRect& rect, const QString& title);
 // Paints a dark display panel (the console line, the status values).
 void PaintDisplay(QPainter& painter, const QRect& rect);
 
-// The fixed-pitch font of the console line and the statistics.
+// Whether every printable ASCII character has its own glyph in `font` and
+// takes the same advance, so that texts in it line up in columns. (Font
+// databases do not always say so: some monospaced fonts are not flagged as
+// fixed-pitch.)
+bool HasEqualAdvances(const QFont& font);
+// The font for texts that line up in columns (the statistics, the change
+// log): the system's fixed-pitch font when its glyphs are all of one width,
+// else the first font known to be fixed-pitch that the machine has.
+QFont FixedPitchFont();
+// The fixed-pitch font of the console line.
 QFont DisplayFont(int pixelSize = 12);
 // The palette and style sheet that every window of the program uses.
 void Apply(QWidget* window);

@@ -393,7 +393,7 @@ void TMainFRM::TrayIcon1DblClick() {
 
 void TMainFRM::GetQuickInfoTimerTimer() {
   if (std::optional<VolumeInfo> volume = TheDesktop().Volume(Text(Settings.DestinationFolder.Get()))) {
-    if (volume->freeBytes < kFreeSpaceThreshold) {
+    if (FreeSpaceShort(volume->totalBytes, volume->freeBytes)) {
       // Set first: the recording's failing read then keeps it as its reason.
       StreamClient.StopReason = FreeSpaceStopReason(Bytes(volume->mountPoint));
       const bool wasRecording = RecordingActive();

@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
-#include <QFontDatabase>
 #include <QGlyphRun>
 #include <QLineEdit>
 #include <QPainter>
@@ -69,7 +68,7 @@ QPlainTextEdit* Memo(const QString& objectName, const QString& accessibleName, Q
   memo->setReadOnly(true);
   memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-  memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  memo->setFont(look::FixedPitchFont());
   // The texts line their values up with tabs of eight characters.
   memo->setTabStopDistance(8 * memo->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
   return memo;
@@ -111,7 +110,7 @@ ReportView::ReportView(const QString& objectName, QWidget* parent) : QWidget(par
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  setFont(look::FixedPitchFont());
 }
 
 void ReportView::SetMinimumCharacters(int columns, int rows) {
@@ -148,7 +147,7 @@ void ReportView::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() != QEvent::FontChange) return;
   cells_ = QRawFont();
-  if (QFontInfo(font()).fixedPitch()) {
+  if (look::HasEqualAdvances(font())) {
     cells_ = QRawFont::fromFont(font());
     const QList<quint32> m = cells_.glyphIndexesForString(QStringLiteral("M"));
     // Cells of whole pixels: every glyph then sits on the same pixel grid,

@@ -337,6 +337,11 @@ void MainWindowTest::FreeSpaceGuard() {
   desktop.volume = std::optional<VolumeInfo>();
   main.GetQuickInfoTimerTimer();
   QVERIFY(StreamClient.StopReason.Empty());
+  // A volume whose query measured nothing (a size of 0, as pseudo file
+  // systems give) is no shortage either.
+  desktop.volume = std::optional<VolumeInfo>(VolumeInfo{"/mnt/rec", 0, 0});
+  main.GetQuickInfoTimerTimer();
+  QVERIFY(StreamClient.StopReason.Empty());
 
   // Short of room with no recording: every later text shows the reason.
   desktop.volume = volume(kFreeSpaceThreshold - 1);

@@ -3,6 +3,8 @@
 // live report with its own refresh interval per window, and Copy.
 
 #include <QClipboard>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRegularExpression>
@@ -48,6 +50,22 @@ TStatisticsFRM* OpenStatistics(TMainFRM& main) {
   return nullptr;
 }
 
+// Whether every character of `text` but the tabs and line ends takes the
+// same advance in `font`.
+bool OneAdvance(const QFont& font, const QString& text) {
+  const QFontMetricsF metrics(font);
+  const qreal cell = metrics.horizontalAdvance(QLatin1Char('M'));
+  for (QChar c : text) {
+    if (c == QLatin1Char('\t') || c == QLatin1Char('\n')) continue;
+    if (metrics.horizontalAdvance(c) != cell) {
+      qWarning("\"%s\" is %g wide in %s, \"M\" %g", qPrintable(QString(c)), metrics.horizontalAdvance(c),
+               qPrintable(QFontInfo(font).family()), cell);
+      return false;
+    }
+  }
+  return cell > 0;
+}
+
 QStringList Lines(const QPlainTextEdit* memo) { return memo->toPlainText().split('\n'); }
 
 void ClickTab(TStatisticsFRM* window, int index) {
@@ -88,8 +106,6 @@ void StatisticsWindowTest::SongInformationDuringAndAfterARecording() {
   QVERIFY(window->RefreshTimer->isActive());
   QCOMPARE(window->RefreshTimer->interval(), 50);
   QCOMPARE(window->Memo2->toPlainText(), QString("No MetaData!"));
-  QVERIFY(QFontInfo(window->Memo1->font()).fixedPitch());
-  QVERIFY(QFontInfo(window->Memo2->font()).fixedPitch());
 
   QVERIFY(Record(main, server));
   QTRY_VERIFY_WITH_TIMEOUT(window->Memo2->toPlainText().contains("Current Song: \t\tArtist - Song"), 5000);
@@ -117,6 +133,10 @@ void StatisticsWindowTest::SongInformationDuringAndAfterARecording() {
   QVERIFY(QRegularExpression("^Song Length: \t\t\\d\\d:\\d\\d:\\d\\d,\\d\\d\\d$").match(lines[7]).hasMatch());
   QVERIFY(QRegularExpression("^Metadata Received: \t[1-9]\\d* \\(.+\\)$").match(lines[12]).hasMatch());
   QTRY_VERIFY(window->Memo1->Text().startsWith("Buffer Size: \t\t8192 (8.00 KBytes)\n"));
+  // Both texts line their values up in columns: every character they show
+  // takes the same width.
+  QVERIFY(OneAdvance(window->Memo2->font(), window->Memo2->toPlainText()));
+  QVERIFY(OneAdvance(window->Memo1->font(), window->Memo1->Text()));
 
   // Copy puts each memo's whole text on the clipboard.
   window->PageControl1->setCurrentWidget(window->TabSheet1);

@@ -61,7 +61,8 @@ class TlsRecordingTest : public ::testing::Test {
     Settings.DestinationFolder = dest.Path();
     Settings.SplitFiles = true;
     Settings.CreateSonglist = true;
-    SetEngineTimeoutsForTesting({1000, 2000});
+    // Generous: a TLS handshake under ThreadSanitizer on a busy machine takes its time.
+    SetEngineTimeoutsForTesting({10000, 10000});
     SetRedirectDelayForTesting(10);
     StreamClient.StopReason = "";
     ca.WriteCertificate(caFile);

@@ -25,5 +25,11 @@ std::string PlatformHint(const std::string& hint, size_t maxCharacters);
 
 // The free-space guard: a volume with less than this free ends the recording.
 inline constexpr uint64_t kFreeSpaceThreshold = 209715200;
+// Whether a volume's figures show a shortage. A volume of size 0 (a pseudo
+// file system, or one whose query gave nothing) was not measured: only a
+// measured shortage ends a recording.
+inline constexpr bool FreeSpaceShort(uint64_t totalBytes, uint64_t freeBytes) {
+  return totalBytes > 0 && freeBytes < kFreeSpaceThreshold;
+}
 // The guard's StopReason for the volume `volume` (its mount point here).
 std::string FreeSpaceStopReason(const std::string& volume);
