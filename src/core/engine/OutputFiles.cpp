@@ -8,6 +8,7 @@
 #include <set>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "engine/RecordingOptions.h"
 #include "engine/StreamClient.h"
@@ -113,6 +114,17 @@ bool CreateOutputFile(const std::string& name) {
   Created created = CreateNumbered(OwnFolder() ? RecordingFolder() : SaveFolder(), name, 0);
   if (created.failure.empty()) StreamClient.FileName = created.name;
   return Finish(created);
+}
+
+bool RenameEmptyFirstOutputFile(const std::string& name) {
+  CloseOutputFile();
+  const std::string fileName = StreamClient.FileName;
+  const std::string firstFileName = StreamClient.FirstFileName;
+  std::vector<std::string> made = {JoinPath(SaveFolder(), firstFileName)};
+  if (OwnFolder()) made.push_back(JoinPath(RecordingFolder(), fileName));
+  for (const std::string& path : made)
+    if (IsEmptyFile(path)) RemoveIfCreatedHere(path);
+  return CreateFirstOutputFile(name);
 }
 
 void RemoveIfCreatedHere(const std::string& path) {

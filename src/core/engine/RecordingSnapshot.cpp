@@ -24,5 +24,8 @@ RecordingSnapshot TakeRecordingSnapshot() {
   s.SongStart = c.SongStart;
   s.Songs = c.Songs.Copy();
   s.StopReason = c.StopReason.Get();
+  s.Codec = c.Codec.Get();
+  s.SampleRate = c.SampleRate;
+  s.Channels = c.Channels;
   return s;
 }

@@ -31,6 +31,9 @@ struct RecordingSnapshot {
   TDateTime SongStart = 0;
   TSongs Songs;  // SongCount is Songs.size(): the list and its count from one copy
   std::string StopReason;
+  std::string Codec;
+  int32_t SampleRate = 0;
+  int32_t Channels = 0;
 };
 
 RecordingSnapshot TakeRecordingSnapshot();

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "engine/DocumentRecord.h"
 #include "engine/Handshake.h"
 #include "engine/IcyDemuxer.h"
+#include "engine/OggSplitter.h"
 #include "engine/OutputFiles.h"
 #include "engine/Reconnect.h"
 #include "engine/RecordingOptions.h"
@@ -106,7 +108,7 @@ class Recording {
   bool StartPump();
   void Pump();
   void Reconnect();
-  TitleOutcome NewTitle(const std::string& title);
+  TitleOutcome NewTitle(const std::string& title, const std::optional<ExactSongTimes>& exact = std::nullopt);
   bool ScheduledLengthReached();
   bool ScheduledLengthPassed();
   void EndScheduledRun();
@@ -122,6 +124,12 @@ class Recording {
   bool blockArrived_ = false;
   // The reason that this recording's last failure set.
   std::string failure_;
+  // The first file's name before any number was put in front of it.
+  std::string firstName_;
+  // An Ogg stream's metadata interval as its server announced it (0: none).
+  int32_t oggMetaInterval_ = 0;
+  // The Ogg stream's songs, over all connections of the recording.
+  std::unique_ptr<OggSplitter> ogg_;
 };
 
 bool Recording::Handshake(bool resume) {
@@ -143,6 +151,9 @@ bool Recording::Handshake(bool resume) {
     StreamClient.TrackNumber = 1;
     StreamClient.StopReason = "";
     StreamClient.Description = "";
+    StreamClient.Codec = "";
+    StreamClient.SampleRate = 0;
+    StreamClient.Channels = 0;
   }
   StreamClient.OggMode = false;
   // A stop closes this connection; given before it existed, it closes it now.
@@ -232,10 +243,13 @@ bool Recording::ReadHeaders() {
   }
 
   SetConsoleMessage(Lang.Connected.Get() + "...");
-  if (StreamClient.ContentType == "application/ogg") {
+  if (IsOggContentType(StreamClient.ContentType.Get())) {
+    // Ogg is written in whole pages, at least a block of them at a time. A
+    // server that sends ICY metadata on it still has it taken out.
     StreamClient.OggMode = true;
     client_->BlockSize = 8192;
-    StreamClient.MetaInterval = 8192;
+    oggMetaInterval_ = StreamClient.MetaInterval;
+    if (oggMetaInterval_ == 0) StreamClient.MetaInterval = 8192;
   } else if (StreamClient.MetaInterval == 0) {
     client_->BlockSize = 8192;
   } else {
@@ -266,6 +280,7 @@ bool Recording::StartPump() {
   std::string name = FirstFileNameFor(FormatDateTime(Now(), ' ', '-'), StreamClient.StreamName.Get(), extension);
   StreamClient.FileName = name;
   StreamClient.FirstFileName = name;
+  firstName_ = name;
 
   if (options_.splitFiles && options_.newFolder) {
     StreamClient.FolderName = options_.folderFromStreamName ? FolderNameFromStream(StreamClient.StreamName.Get())
@@ -317,7 +332,9 @@ void Recording::EndScheduledRun() {
   if (options_.dailyRecord) PostInOrder([] { TheFrontEnd().EnableSchedulerTimer(); });
 }
 
-TitleOutcome Recording::NewTitle(const std::string& title) {
+// `exact`: the song's times from the stream's own clock (Ogg), which the
+// song list, the documents and the CUE sheet take instead of the wall clock's.
+TitleOutcome Recording::NewTitle(const std::string& title, const std::optional<ExactSongTimes>& exact) {
   TDateTime elapsed = Now() - StreamClient.StartTime;
   SetConsoleMessage(title);
   TDateTime songLength = elapsed - StreamClient.SongStart;
@@ -325,7 +342,8 @@ TitleOutcome Recording::NewTitle(const std::string& title) {
 
   if (options_.splitFiles) {
     CloseOutputFile();  // the finished song is complete on disk
-    if (options_.writeID3Tag && Contains(StreamClient.ContentType.Get(), "audio/")) {
+    // An Ogg song's tags are its comment header (OggSplitter), never ID3.
+    if (options_.writeID3Tag && !StreamClient.OggMode && Contains(StreamClient.ContentType.Get(), "audio/")) {
       FinishedSong finished{CurrentOutputPath(),           StreamClient.FileName.Get(),
                             StreamClient.Extension.Get(),  StreamClient.StreamName.Get(),
                             StreamClient.Genre.Get(),      StreamClient.TrackNumber.Get()};
@@ -356,11 +374,13 @@ TitleOutcome Recording::NewTitle(const std::string& title) {
     }
   }
 
-  std::string duration = FormatDuration(songLength, true);
+  const TDateTime finishedLength = exact ? exact->finishedLength : songLength;
+  std::string duration = FormatDuration(finishedLength, true);
+  const std::string indexTime = FormatIndexTime(exact ? exact->elapsed : elapsed, exact.has_value());
   // The file the song goes to: its own (its name maybe numbered), or the one file.
   std::string songFile = options_.splitFiles ? StreamClient.FileName.Get() : StreamClient.FirstFileName.Get();
   StreamClient.Songs.Append(TSong{CutUtf8(title, kTitleMax), CutUtf8(duration, kSongTimeMax),
-                                  CutUtf8(FormatIndexTime(elapsed), kSongTimeMax), songFile});
+                                  CutUtf8(indexTime, kSongTimeMax), songFile});
   int32_t count = StreamClient.SongCount.Add(1);
   if (count >= 2) {
     if (options_.createCUE && WriteCueSheet(CurrentRecordingRecord()).has_value()) {
@@ -369,6 +389,7 @@ TitleOutcome Recording::NewTitle(const std::string& title) {
       return TitleOutcome::EndRun;
     }
     StreamClient.Songs.SetDuration(static_cast<size_t>(count - 2), duration);
+    if (exact) StreamClient.Songs.SetExactLength(static_cast<size_t>(count - 2), finishedLength);
   }
   StreamClient.SongStart = elapsed;
   StreamClient.TrackNumber.Add(1);
@@ -378,13 +399,15 @@ TitleOutcome Recording::NewTitle(const std::string& title) {
 void Recording::Pump() {
   const int64_t blockSize = client_->BlockSize;
   const bool oggMode = StreamClient.OggMode;
-  const bool withMetadata = !oggMode && StreamClient.MetaInterval > 0;
+  const bool withMetadata = oggMode ? oggMetaInterval_ > 0 : StreamClient.MetaInterval > 0;
   const std::string description = StreamClient.Description;
   static constexpr const char* kSpinnerChars[] = {"-", "\\", "|", "/", "-", "\\"};
 
-  IcyDemuxer demuxer(static_cast<uint32_t>(blockSize), withMetadata);
+  // Ogg goes to the splitter in whatever pieces the metadata leaves.
+  const int64_t demuxBlock = !oggMode ? blockSize : withMetadata ? oggMetaInterval_ : int64_t{kReadPiece};
+  IcyDemuxer demuxer(static_cast<uint32_t>(demuxBlock), withMetadata);
   std::string block;
-  block.reserve(static_cast<size_t>(blockSize));
+  if (!oggMode) block.reserve(static_cast<size_t>(blockSize));
   // The worker's copy of CurrentTitle: empty at the start of the pump; after
   // a reconnect the song being recorded, which goes on while the title stays.
   std::string currentTitle = StreamClient.CurrentTitle;
@@ -398,28 +421,103 @@ void Recording::Pump() {
   // connection is closed already.
   enum class End { None, Stop, TagFailure, Run };
   End end = End::None;
+  // An append or a song's file failed: nothing more can be written.
+  bool filesFailed = false;
 
+  auto endAfter = [&](TitleOutcome outcome) {
+    switch (outcome) {
+      case TitleOutcome::Continue:
+        break;
+      case TitleOutcome::StopPump:
+        end = End::Stop;
+        filesFailed = true;
+        break;
+      case TitleOutcome::TagFailure:
+        end = End::TagFailure;
+        break;
+      case TitleOutcome::EndRun:
+        end = End::Run;
+        break;
+    }
+    return outcome == TitleOutcome::Continue;
+  };
   auto startCycle = [&] {
     StreamClient.ReceivedBytes.Add(static_cast<double>(block.size()));
     block.clear();
     StreamClient.BufferFill = 0;
   };
-  // The steps after a block is complete: append it, then the stop flag and
-  // the scheduled length.
-  auto finishBlock = [&] {
-    if (!block.empty() && !AppendToOutputFile(block)) {
+  // Appends a complete block, then checks the stop flag and the scheduled
+  // length; false when the pump ends.
+  auto appendBlock = [&](std::string_view bytes) {
+    if (!bytes.empty() && !AppendToOutputFile(bytes)) {
       StreamClient.StopReason = Lang.FileSaveError;
       end = End::Stop;
-      return;
+      filesFailed = true;
+      return false;
     }
     if (ScheduledLengthReached()) {
       CloseAndDisconnect();
       EndScheduledRun();
       end = End::Run;
-      return;
+      return false;
     }
-    startCycle();
+    return true;
   };
+  auto finishBlock = [&] {
+    if (appendBlock(block)) startCycle();
+  };
+  auto spin = [&] {
+    SetConsoleMessage(description + " [OGG] " + kSpinnerChars[spinner]);
+    spinner = spinner == 5 ? 0 : spinner + 1;
+  };
+
+  // What the Ogg splitter asks of this recording.
+  struct OggHost final : OggSplitter::Host {
+    Recording& recording;
+    End& end;
+    std::function<bool(TitleOutcome)> endAfter;
+    std::function<bool(std::string_view)> append;
+    std::function<void()> spin;
+    bool& blockArrived;
+
+    OggHost(Recording& r, End& e, std::function<bool(TitleOutcome)> after, std::function<bool(std::string_view)> a,
+            std::function<void()> s, bool& arrived)
+        : recording(r), end(e), endAfter(std::move(after)), append(std::move(a)), spin(std::move(s)),
+          blockArrived(arrived) {}
+    bool StartSong(const std::string& title, const std::optional<ExactSongTimes>& times,
+                   const std::string& extension) override {
+      StreamClient.Extension = CutUtf8(extension, kExtensionMax);
+      return endAfter(recording.NewTitle(title, times));
+    }
+    bool WriteBlock(std::string_view pages) override {
+      // The spinner turns while no title is known.
+      if (StreamClient.CurrentTitle.Get().empty()) spin();
+      if (!append(pages)) return false;
+      StreamClient.ReceivedBytes.Add(static_cast<double>(pages.size()));
+      blockArrived = true;
+      return true;
+    }
+    bool UseFirstFileExtension(const std::string& extension) override {
+      const std::string& name = recording.firstName_;
+      const std::string old = "." + StreamClient.Extension.Get();
+      if (!EndsWith(name, old)) return true;
+      StreamClient.Extension = CutUtf8(extension, kExtensionMax);
+      if (RenameEmptyFirstOutputFile(name.substr(0, name.size() - old.size()) + "." + extension)) return true;
+      recording.CloseAndDisconnect();
+      return endAfter(TitleOutcome::StopPump);
+    }
+    void Fail(const std::string& reason) override {
+      recording.Fail(reason);
+      SetConsoleMessage(reason);
+      end = End::Stop;
+    }
+    void Note(const std::string& text) override { SetConsoleMessage(text); }
+  } oggHost(*this, end, endAfter, appendBlock, spin, firstBlockComplete);
+  std::string announcedTitle;  // the last title of the ICY metadata on an Ogg stream
+  if (oggMode) {
+    if (!ogg_) ogg_ = std::make_unique<OggSplitter>(options_, static_cast<size_t>(blockSize), withMetadata);
+    ogg_->StartConnection(oggHost);
+  }
 
   startCycle();
   try {
@@ -431,10 +529,14 @@ void Recording::Pump() {
         switch (event) {
           case IcyDemuxer::Event::Audio: {
             std::string_view bytes = demuxer.Bytes();
+            StreamClient.TotalRead.Add(static_cast<int64_t>(bytes.size()));
+            if (oggMode) {
+              if (!ogg_->Feed(bytes) && end == End::None) end = End::Stop;
+              break;
+            }
             block.append(bytes);
             int64_t fill = StreamClient.BufferFill.Add(static_cast<int64_t>(bytes.size()));
-            StreamClient.TotalRead.Add(static_cast<int64_t>(bytes.size()));
-            if (currentTitle.empty() && !oggMode) {
+            if (currentTitle.empty()) {
               if (!firstBlockComplete)
                 SetConsoleMessage(Lang.Buffering.Get() + " " + PercentText(fill, blockSize) + "%");
               else
@@ -443,12 +545,9 @@ void Recording::Pump() {
             break;
           }
           case IcyDemuxer::Event::BlockEnd:
+            if (oggMode) break;  // the splitter writes whole pages
             firstBlockComplete = true;
-            if (oggMode) {
-              SetConsoleMessage(description + " [OGG] " + kSpinnerChars[spinner]);
-              spinner = spinner == 5 ? 0 : spinner + 1;
-              finishBlock();
-            } else if (!withMetadata) {
+            if (!withMetadata) {
               SetConsoleMessage(description);
               finishBlock();
             }
@@ -466,25 +565,18 @@ void Recording::Pump() {
             if (!text.empty() && text != lastMetadata) {
               lastMetadata.assign(text);
               std::string title = TitleFromMetadata(text);
-              if (title != currentTitle) {
+              if (oggMode) {
+                announcedTitle = title;
+              } else if (title != currentTitle) {
                 currentTitle = title;
-                switch (NewTitle(title)) {
-                  case TitleOutcome::Continue:
-                    break;
-                  case TitleOutcome::StopPump:
-                    end = End::Stop;
-                    break;
-                  case TitleOutcome::TagFailure:
-                    end = End::TagFailure;
-                    break;
-                  case TitleOutcome::EndRun:
-                    end = End::Run;
-                    break;
-                }
-                if (end != End::None) break;
+                if (!endAfter(NewTitle(title))) break;
               }
             }
-            finishBlock();
+            if (oggMode) {
+              if (!ogg_->AnnouncedTitle(announcedTitle) && end == End::None) end = End::Stop;
+            } else {
+              finishBlock();
+            }
             break;
           }
           case IcyDemuxer::Event::NeedMore:
@@ -499,6 +591,7 @@ void Recording::Pump() {
     SetConsoleMessage(error.what());
     end = End::Stop;
   }
+  if (oggMode) ogg_->Finish(!filesFailed);
   blockArrived_ = firstBlockComplete;
   if (end == End::Run) return;
   CloseAndDisconnect();
