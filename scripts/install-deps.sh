@@ -16,12 +16,13 @@ packages_recorder() {
 }
 
 # The suite: GoogleTest and Google Benchmark, and the peers and readers of
-# the end-to-end tests (Icecast with ffmpeg as its source, MPD, ffprobe,
-# mutagen, cuetools, mpv), curl, GNU time for the benchmarks.
+# the end-to-end tests (Icecast with ffmpeg or, for Ogg mounts, ezstream as
+# its source, MPD, ffprobe, ogginfo, mutagen, cuetools, mpv), curl, GNU time
+# for the benchmarks.
 packages_suite() {
   packages_recorder
   echo openssl libgtest-dev libgmock-dev libbenchmark-dev
-  echo icecast2 mpd ffmpeg curl python3 python3-mutagen cuetools mpv time
+  echo icecast2 ezstream mpd ffmpeg vorbis-tools curl python3 python3-mutagen cuetools mpv time
 }
 packages_asan() { packages_suite; }
 packages_tsan() { packages_suite; }

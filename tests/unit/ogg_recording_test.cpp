@@ -115,6 +115,7 @@ TEST_F(OggRecordingTest, EachChainIsASongFileWithItsOwnHeadersAndTags) {
     for (const OggChainSpec& chain : chains) stream += station::OggChainBytes(chain);
     for (const std::string& name : Files()) std::filesystem::remove(dest / name);
     Settings.SplitFiles = true;
+    Settings.WriteID3Tag = true;
     Settings.CreatePlaylist = true;
     Settings.PlaylistPLS = false;
     IcyServer server(OggStation(stream));
@@ -221,9 +222,12 @@ TEST_F(OggRecordingTest, ACodecChangeStartsAFileOfItsOwnOrEndsASingleFile) {
   const std::string stream = station::OggChainBytes(vorbis) + station::OggChainBytes(opus);
   {
     Settings.SplitFiles = true;
+    Settings.WriteID3Tag = false;  // untagged: each file is its chain, byte for byte
     IcyServer server(OggStation(stream));
     ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
     EXPECT_EQ(Files(), (std::vector<std::string>{"A - One [Airwavebottler].ogg", "A - One [Airwavebottler].opus"}));
+    EXPECT_TRUE(ReadTestFile(dest / "A - One [Airwavebottler].ogg") == station::OggChainBytes(vorbis));
+    EXPECT_TRUE(ReadTestFile(dest / "A - One [Airwavebottler].opus") == station::OggChainBytes(opus));
   }
   for (const std::string& name : Files()) std::filesystem::remove(dest / name);
   Settings.SplitFiles = false;
@@ -287,6 +291,7 @@ TEST_F(OggRecordingTest, IcyTitlesOnAnOggStream) {
   const std::string stream = station::OggChainBytes(untitled) + station::OggChainBytes(titled);
   const size_t untitledBytes = station::OggChainBytes(untitled).size();
   Settings.SplitFiles = true;
+  Settings.WriteID3Tag = true;
   IcyServer server(OggStation(stream, kMetaint, [&](uint64_t block) -> std::string {
     // "X - Icy" over the first half of the untitled chain, "Y - Icy" after it, and on over the titled chain.
     return block * kMetaint < untitledBytes / 2 ? "StreamTitle='X - Icy';" : "StreamTitle='Y - Icy';";

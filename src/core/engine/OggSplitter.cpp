@@ -128,11 +128,13 @@ void OggSplitter::BecomeCurrent(const OggChain& chain, bool titled) {
   StreamClient.Channels = static_cast<int32_t>(chain.format.channels);
 }
 
-// The chain's header pages at the start of a song's file: in split mode with
-// the recording's fields added, where the headers stand on pages of their own.
+// The chain's header pages at the start of a song's file: with the
+// recording's fields added when split songs are tagged, where the headers
+// stand on pages of their own.
 void OggSplitter::WriteHeaders(const OggChain& chain, const std::string& announced) {
   shift_ = 0;
-  if (options_.splitFiles && chain.headersOnOwnPages && chain.format.codec != OggCodec::Unknown) {
+  if (options_.splitFiles && options_.writeID3Tag && chain.headersOnOwnPages &&
+      chain.format.codec != OggCodec::Unknown) {
     OggHeaderPages headers;
     headers.identificationPage = chain.headerPages.substr(0, PageSize(chain.headerPages));
     headers.packets.assign(chain.headerPackets.begin() + 1, chain.headerPackets.end());
