@@ -6,7 +6,8 @@ the same run.
   python3 bench/desktop_bench.py BIN_DIR [--starts 10] [--record-seconds 60] [--directory-runs 5]
                                   [--only start,idle,recording,directory]
 
---only measures just the named figures (all four unless given).
+--only measures just the named figures (all four unless given); "installed"
+is measured only when named, with --installed ROOT.
 
 Start: the time from starting a program until its window has been drawn, as
 the program itself reports it (AWB_REPORT_SHOWN, src/gui/ShownReport.h);
@@ -30,6 +31,12 @@ opening after closing the window (until it is drawn again), and the end of
 the program through the tray menu's Exit with the window open; the end is
 also measured for a program whose directory was never opened. Goal: the end
 within 2 s.
+
+Installed (--only installed --installed ROOT): the start and the idle
+memory of the desktop program of the packages unpacked under ROOT
+(dpkg-deb -x of airwavebottler-cli and airwavebottler), with its files from
+ROOT/usr/share/airwavebottler, against BIN_DIR's, taking turns. Goal: the
+same within the noise.
 
 Needs: xvfb, trayer, xdotool, imagemagick (import, compare), ffmpeg.
 """
@@ -407,12 +414,15 @@ def main():
     parser.add_argument("--record-seconds", type=int, default=60)
     parser.add_argument("--directory-runs", type=int, default=5)
     parser.add_argument("--only", default="start,idle,recording,directory",
-                        help="comma-separated figures to measure: start, idle, recording, directory")
+                        help="comma-separated figures to measure: start, idle, recording, directory, installed")
+    parser.add_argument("--installed", help="the root of the unpacked packages, for the installed figure")
     options = parser.parse_args()
     parts = set(options.only.split(","))
-    unknown = parts - {"start", "idle", "recording", "directory"}
+    unknown = parts - {"start", "idle", "recording", "directory", "installed"}
     if unknown:
         parser.error("unknown figure(s) for --only: " + ", ".join(sorted(unknown)))
+    if ("installed" in parts) != bool(options.installed):
+        parser.error("--only installed and --installed ROOT go together")
     bin_dir = os.path.abspath(options.bin_dir)
     for tool in ("Xvfb", "trayer", "xdotool", "import", "compare", "ffmpeg"):
         if shutil.which(tool) is None:
@@ -476,6 +486,24 @@ def main():
             if "idle" in parts:  # the idle runs end their programs the same way
                 print("  Exit, directory never opened (reference)         %7.2f s, %7.2f s" % (
                     median(idle_quits), max(idle_quits)))
+        if "installed" in parts:
+            root = os.path.abspath(options.installed)
+            installed_home = make_home(os.path.join(root, "usr/share/airwavebottler"), work, "installed-home",
+                                       base_settings(work))
+            installed = [os.path.join(root, "usr/bin/airwavebottler"), "--home", installed_home]
+            # The installed program takes the "program" turns, the built one the reference's.
+            starts = bench_start(installed, program, work, options.starts)
+            rss, _, _ = bench_idle(installed, program, work, options.idle_runs)
+            print("installed under %s against %s (start: median of %d, idle RSS: median of %d)" % (
+                root, bin_dir, options.starts, options.idle_runs))
+            print("  start, built         %7.1f ms   (min %.1f, max %.1f)" % (
+                median(starts["bare"]), min(starts["bare"]), max(starts["bare"])))
+            print("  start, installed     %7.1f ms   (min %.1f, max %.1f)   ratio %.2f" % (
+                median(starts["program"]), min(starts["program"]), max(starts["program"]),
+                median(starts["program"]) / median(starts["bare"])))
+            print("  idle RSS, built      %7.1f MiB" % median(rss["bare"]))
+            print("  idle RSS, installed  %7.1f MiB   ratio %.2f" % (
+                median(rss["program"]), median(rss["program"]) / median(rss["bare"])))
     finally:
         session.close()
         shutil.rmtree(work, ignore_errors=True)

@@ -6,6 +6,7 @@
 #                                them): suite asan tsan fuzz gui gui-asan
 #   install-deps.sh recorder     building and running the headless recorder
 #   install-deps.sh desktop      building and running the desktop program
+#   install-deps.sh package      building the Debian packages (package.sh)
 #
 # Safe to re-run: it only calls apt-get when a package is missing.
 set -euo pipefail
@@ -18,11 +19,13 @@ packages_recorder() {
 # The suite: GoogleTest and Google Benchmark, and the peers and readers of
 # the end-to-end tests (Icecast with ffmpeg or, for Ogg mounts, ezstream as
 # its source, MPD, ffprobe, ogginfo, mutagen, cuetools, mpv), curl, GNU time
-# for the benchmarks.
+# for the benchmarks, and what the install test checks the installed files
+# with (the AppStream file's validator, systemd-analyze).
 packages_suite() {
   packages_recorder
   echo openssl libgtest-dev libgmock-dev libbenchmark-dev
   echo icecast2 ezstream mpd ffmpeg vorbis-tools curl python3 python3-mutagen cuetools mpv time
+  echo appstream systemd
 }
 packages_asan() { packages_suite; }
 packages_tsan() { packages_suite; }
@@ -42,15 +45,23 @@ packages_desktop() {
   echo qt6-base-dev qt6-svg-dev qt6-charts-dev qt6-webengine-dev libgl1-mesa-dri fonts-dejavu-core xdg-utils
 }
 
+# The packages: dpkg-shlibdeps and dpkg-buildflags.
+packages_package() {
+  packages_desktop
+  echo dpkg-dev
+}
+
 # The window tests and the desktop end-to-end tests: an X server (Xvfb) with
 # a tray host (trayer), the pointer and keys (xdotool), screenshots
 # (imagemagick's import), a session bus (dbus-run-session) with the AT-SPI
-# registry and its Python client, ffmpeg to check what was recorded, and the
-# desktop entry's validator for the install test.
+# registry and its Python client, ffmpeg to check what was recorded, and for
+# the install test the packages' tools and checkers (lintian, the desktop
+# entry's and the AppStream file's validators, systemd-analyze).
 packages_gui() {
-  packages_desktop
+  packages_package
   echo libgtest-dev libgmock-dev
-  echo xvfb trayer xdotool imagemagick dbus at-spi2-core python3-pyatspi ffmpeg desktop-file-utils
+  echo xvfb trayer xdotool imagemagick dbus at-spi2-core python3-pyatspi ffmpeg
+  echo lintian desktop-file-utils appstream systemd
 }
 packages_gui-asan() { packages_gui; }
 
@@ -59,7 +70,7 @@ needs=("$@")
 packages=()
 for need in "${needs[@]}"; do
   if ! declare -F "packages_$need" > /dev/null; then
-    echo "install-deps.sh: unknown need \"$need\" (recorder, desktop, suite, asan, tsan, fuzz, gui, gui-asan)" >&2
+    echo "install-deps.sh: unknown need \"$need\" (recorder, desktop, package, suite, asan, tsan, fuzz, gui, gui-asan)" >&2
     exit 2
   fi
   # shellcheck disable=SC2207
@@ -76,4 +87,4 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" > /dev/null
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" > /dev/null

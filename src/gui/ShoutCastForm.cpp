@@ -12,6 +12,7 @@
 #include "Look.h"
 #include "Program.h"
 #include "config/Lang.h"
+#include "config/ProgramFolder.h"
 #include "discovery/DirectoryNavigation.h"
 #include "discovery/DirectoryTransfer.h"
 
@@ -31,10 +32,12 @@ std::unique_ptr<DirectoryBrowser> LoadDirectoryBrowser(QWidget* parent, Director
   QStringList candidates;
   if (qEnvironmentVariableIsSet("AIRWAVEBOTTLER_BROWSER_MODULE"))
     candidates << qEnvironmentVariable("AIRWAVEBOTTLER_BROWSER_MODULE");
-  candidates << QCoreApplication::applicationDirPath() + "/" + kDirectoryBrowserModule + ".so";
-#ifdef AWB_MODULE_DIR
-  candidates << QString(AWB_MODULE_DIR) + "/" + kDirectoryBrowserModule + ".so";
-#endif
+  // Beside the program in a built tree, else where the install put it
+  // relative to the program, under whichever prefix that was.
+  const QString programFolder = QCoreApplication::applicationDirPath();
+  candidates << programFolder + "/" + kDirectoryBrowserModule + ".so";
+  candidates << QString::fromStdString(InstalledModulesFolder(programFolder.toStdString())) + "/" +
+                    kDirectoryBrowserModule + ".so";
   for (const QString& path : candidates) {
     if (!QFileInfo::exists(path)) continue;
     QLibrary module(path);

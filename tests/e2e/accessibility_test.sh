@@ -33,12 +33,8 @@ command -v dbus-run-session > /dev/null || skip "dbus-run-session is missing (in
 "$PYTHON" -c "import pyatspi" 2> /dev/null || skip "pyatspi is missing (install python3-pyatspi)"
 
 WORK=$(mktemp -d /tmp/awb-a11y.XXXXXX)
-XVFB_PID=""
-cleanup() {
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2> /dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+# shellcheck source=xvfb_lib.sh
+. "$HERE/xvfb_lib.sh"
 
 # A program folder of its own: the built languages and a settings file that
 # records into the work folder.
@@ -48,12 +44,7 @@ rm -f "$WORK/home/System/settings.ini"
 printf '[Main Settings]\r\nLanguage=English\r\nMax Recents=5\r\nBrowser Refresh=0\r\n[File Settings]\r\nDestination Folder=%s\r\n[ShoutCast]\r\nAddress List=\r\n' \
   "$WORK/rec" > "$WORK/home/System/settings.ini"
 
-# Xvfb picks a free display and writes its number.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$WORK/display" 2> "$WORK/xvfb.log" &
-XVFB_PID=$!
-for _ in $(seq 50); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-[ -s "$WORK/display" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-export DISPLAY=":$(head -n1 "$WORK/display")"
+start_xvfb
 
 # On the session bus: the AT-SPI bus, the program, then the driver. The
 # program must end by its close button, with exit status 0.

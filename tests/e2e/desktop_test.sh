@@ -52,14 +52,8 @@ mkdir -p "$ARTEFACTS" || fail "cannot make $ARTEFACTS"
 ARTEFACTS=$(cd "$ARTEFACTS" && pwd)
 
 WORK=$(mktemp -d /tmp/awb-desktop.XXXXXX)
-PIDS=()
-cleanup() {
-  local pid
-  for pid in "${PIDS[@]}"; do kill "$pid" 2> /dev/null; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 1' TERM INT
+# shellcheck source=xvfb_lib.sh
+. "$HERE/xvfb_lib.sh"
 
 # A program folder of its own: the built languages and a settings file that
 # splits the recording into tagged songs with an HTML song list and a PLS
@@ -81,13 +75,7 @@ for _ in $(seq 50); do [ -s "$WORK/directory.port" ] && break; sleep 0.1; done
 DIRECTORY_PORT=$(head -n1 "$WORK/directory.port")
 [ -n "$DIRECTORY_PORT" ] || fail "the directory server did not start"
 
-# Xvfb picks a free display and writes its number.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$WORK/display" 2> "$WORK/xvfb.log" &
-PIDS+=($!)
-for _ in $(seq 50); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-[ -s "$WORK/display" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-DISPLAY=":$(head -n1 "$WORK/display")"
-export DISPLAY
+start_xvfb
 
 # The tray host, in the lower right corner, sized to its icons.
 trayer --edge bottom --align right --widthtype request --height 32 > "$WORK/trayer.log" 2>&1 &

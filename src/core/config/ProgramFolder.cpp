@@ -11,15 +11,20 @@
 
 namespace fs = std::filesystem;
 
-// An install's share/airwavebottler as seen from its bin/; the build sets it
-// from the install directories it was configured with.
+// An install's share/airwavebottler and lib/airwavebottler as seen from its
+// bin/; the build sets them from the install directories it was configured
+// with. Being relative, they hold for whatever prefix the files went to.
 #ifndef AWB_INSTALLED_FILES_FROM_BIN
 #define AWB_INSTALLED_FILES_FROM_BIN "../share/airwavebottler"
+#endif
+#ifndef AWB_INSTALLED_MODULES_FROM_BIN
+#define AWB_INSTALLED_MODULES_FROM_BIN "../lib/airwavebottler"
 #endif
 
 namespace {
 
 constexpr const char* kInstalledFilesFromBin = AWB_INSTALLED_FILES_FROM_BIN;
+constexpr const char* kInstalledModulesFromBin = AWB_INSTALLED_MODULES_FROM_BIN;
 
 // Folders are kept without a trailing "/", so "/" itself becomes "" and
 // ProgramFolder + "/System" never holds "//".
@@ -33,6 +38,10 @@ std::string Absolute(std::string_view path) {
   fs::path absolute = fs::absolute(fs::path(path), error);
   if (error) absolute = fs::path(path);
   return WithoutTrailingSlash(absolute.lexically_normal().string());
+}
+
+std::string FromExecutableFolder(std::string_view executableFolder, const char* relative) {
+  return Absolute(WithoutTrailingSlash(std::string(executableFolder)) + "/" + relative);
 }
 
 std::string Getenv(const char* name) {
@@ -83,7 +92,11 @@ std::string ExecutableFolder() {
 }
 
 std::string InstalledFilesFolder(std::string_view executableFolder) {
-  return Absolute(WithoutTrailingSlash(std::string(executableFolder)) + "/" + kInstalledFilesFromBin);
+  return FromExecutableFolder(executableFolder, kInstalledFilesFromBin);
+}
+
+std::string InstalledModulesFolder(std::string_view executableFolder) {
+  return FromExecutableFolder(executableFolder, kInstalledModulesFromBin);
 }
 
 std::string ProgramFilesFolder(std::string_view executableFolder) {

@@ -33,6 +33,11 @@ std::string ExecutableFolder();
 // `executableFolder`: <prefix>/share/airwavebottler beside <prefix>/bin.
 std::string InstalledFilesFolder(std::string_view executableFolder);
 
+// Where an install puts the program's loadable modules (the directory
+// window's browser) for an executable in `executableFolder`:
+// <prefix>/<libdir>/airwavebottler beside <prefix>/bin.
+std::string InstalledModulesFolder(std::string_view executableFolder);
+
 // The folder whose System/ and Changelog.txt a program folder is filled
 // from: the executable's folder when it has a System/ folder, else the
 // installed files' folder when that has one, else the executable's folder.
