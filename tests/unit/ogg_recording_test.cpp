@@ -188,6 +188,24 @@ TEST_F(OggRecordingTest, OneFileKeepsTheStreamWithACueIndexAtEachChain) {
   EXPECT_NE(sheet.find("    INDEX 01 00:06:29\r\n"), std::string::npos) << sheet;
 }
 
+// An Opus station whose content type names no codec: the first file takes
+// the ".opus" of its codec before anything is written to it, in the save
+// folder and in the recording's own folder, and goes once the first song has
+// its file.
+TEST_F(OggRecordingTest, TheFirstFileTakesTheCodecsExtension) {
+  Settings.SplitFiles = true;
+  Settings.NewFolder = true;
+  Settings.FolderFromStreamName = true;
+  Settings.CreatePlaylist = true;
+  Settings.PlaylistPLS = true;
+  IcyServer server(OggStation(station::OggChainBytes(Chain(OggCodec::Opus, 1, "A", "One"))));
+  ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+  const std::string first = StreamClient.FirstFileName;
+  EXPECT_TRUE(EndsWith(first, " - Ogg Radio.opus")) << first;
+  EXPECT_EQ(Files(), std::vector<std::string>{"Ogg Radio"});
+  EXPECT_EQ(ListFolder(dest / "Ogg Radio"), (std::vector<std::string>{first + ".pls", "A - One [Airwavebottler].opus"}));
+}
+
 // Ten thousand chains of a few milliseconds each, every one with a title of
 // its own: none is a song; they stay in the song before them, as sent.
 TEST_F(OggRecordingTest, ChainsTooShortForASongStayInTheSongBeforeThem) {

@@ -124,6 +124,7 @@ bool RenameEmptyFirstOutputFile(const std::string& name) {
   if (OwnFolder()) made.push_back(JoinPath(RecordingFolder(), fileName));
   for (const std::string& path : made)
     if (IsEmptyFile(path)) RemoveIfCreatedHere(path);
+  StreamClient.FirstFileName = name;
   return CreateFirstOutputFile(name);
 }
 
