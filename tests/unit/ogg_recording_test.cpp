@@ -19,6 +19,7 @@
 #include "engine/Reconnect.h"
 #include "engine/StreamClient.h"
 #include "engine/StreamThread.h"
+#include "tags/OggPages.h"
 #include "text/Clock.h"
 #include "text/TextUtil.h"
 
@@ -186,6 +187,46 @@ TEST_F(OggRecordingTest, OneFileKeepsTheStreamWithACueIndexAtEachChain) {
   EXPECT_NE(sheet.find("    INDEX 01 " + FormatIndexTime(one / 86400.0, true) + "\r\n"), std::string::npos) << sheet;
   EXPECT_NE(sheet.find("    INDEX 01 00:03:14\r\n"), std::string::npos) << sheet;
   EXPECT_NE(sheet.find("    INDEX 01 00:06:29\r\n"), std::string::npos) << sheet;
+}
+
+// A 64 KiB comment header that the recording's fields push onto one more
+// page: the song's later pages are numbered on from it, their CRCs made anew.
+TEST_F(OggRecordingTest, TagsThatNeedAnotherPageRenumberTheSongsPages) {
+  OggChainSpec big = Chain(OggCodec::Vorbis, 1, "A", "One");
+  big.extraComments = {"DESCRIPTION=" + std::string(64'640, 'z')};  // 64724 bytes: one page with the setup header
+  Settings.SplitFiles = true;
+  Settings.WriteID3Tag = true;
+  IcyServer server(OggStation(station::OggChainBytes(big)));
+  ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+
+  const std::string path = dest / "A - One [Airwavebottler].ogg";
+  const FileChains file = ReadOggFile(path);
+  ASSERT_EQ(file.chains.size(), 1u);
+  EXPECT_EQ(file.skipped, 0u);  // every CRC holds
+  EXPECT_EQ(CommentValue(file.chains[0].comments, "TRACKNUMBER"), "1");
+  EXPECT_EQ(file.chains[0].audioHeaderPages, 3u);  // one more than the station sent
+  // The pages are numbered 0, 1, 2, ... and carry the station's audio.
+  const std::string bytes = ReadTestFile(path);
+  const std::string sent = station::OggChainAudioPages(big);
+  std::string audio;
+  uint32_t expected = 0;
+  for (size_t at = 0; at < bytes.size(); ++expected) {
+    EXPECT_EQ(OggPageSequence(std::string_view(bytes).substr(at)), expected);
+    const size_t segments = static_cast<uint8_t>(bytes[at + 26]);
+    size_t size = 27 + segments;
+    for (size_t i = 0; i < segments; ++i) size += static_cast<uint8_t>(bytes[at + 27 + i]);
+    if (expected >= 3) audio += bytes.substr(at + 27, size - 27);  // all but the capture pattern, flags and numbers
+    at += size;
+  }
+  std::string sentAudio;
+  for (size_t at = 0; at < sent.size();) {
+    const size_t segments = static_cast<uint8_t>(sent[at + 26]);
+    size_t size = 27 + segments;
+    for (size_t i = 0; i < segments; ++i) size += static_cast<uint8_t>(sent[at + 27 + i]);
+    sentAudio += sent.substr(at + 27, size - 27);
+    at += size;
+  }
+  EXPECT_TRUE(audio == sentAudio);
 }
 
 // An Opus station whose content type names no codec: the first file takes

@@ -55,7 +55,14 @@ void OggSplitter::StartConnection(Host& host) {
   reader_ = std::make_unique<OggReader>();
 }
 
-size_t OggSplitter::Held() const { return block_.size() + (pending_ ? pending_->pages.size() : 0); }
+size_t OggSplitter::Held() const {
+  return block_.size() + run_.size() + (pending_ ? pending_->pages.size() : 0);
+}
+
+void OggSplitter::Keep() {
+  block_.append(run_);
+  run_ = {};
+}
 
 bool OggSplitter::Feed(std::string_view bytes) {
   reader_->Feed(bytes);
@@ -87,11 +94,19 @@ bool OggSplitter::Feed(std::string_view bytes) {
     host_->Fail("The station's stream is not Ogg, though its content type says so.");
     return false;
   }
+  if (block_.empty() && run_.size() >= blockSize_) {
+    // A block of pages straight from the reader's buffer, without a copy.
+    const std::string_view pages = std::exchange(run_, {});
+    wroteAny_ = true;
+    if (!host_->WriteBlock(pages)) return false;
+  }
+  Keep();
   StreamClient.BufferFill = static_cast<int64_t>(Held());
   return block_.size() < blockSize_ || Flush();
 }
 
 bool OggSplitter::Flush() {
+  Keep();
   if (block_.empty()) return true;
   wroteAny_ = true;
   const bool written = host_->WriteBlock(block_);
@@ -132,6 +147,7 @@ void OggSplitter::BecomeCurrent(const OggChain& chain, bool titled) {
 // recording's fields added when split songs are tagged, where the headers
 // stand on pages of their own.
 void OggSplitter::WriteHeaders(const OggChain& chain, const std::string& announced) {
+  Keep();
   shift_ = 0;
   if (options_.splitFiles && options_.writeID3Tag && chain.headersOnOwnPages &&
       chain.format.codec != OggCodec::Unknown) {
@@ -150,11 +166,23 @@ void OggSplitter::WriteHeaders(const OggChain& chain, const std::string& announc
   block_ += chain.headerPages;
 }
 
-void OggSplitter::AppendPage(std::string_view page, bool audio) {
+void OggSplitter::AppendPage(std::string_view page, bool audio, bool borrowed) {
+  if (audio) lastSequence_ = OggPageSequence(page);
+  const bool renumbered = audio && shift_ != 0;
+  if (borrowed && !renumbered) {
+    if (run_.empty()) {
+      run_ = page;
+      return;
+    }
+    if (run_.data() + run_.size() == page.data()) {
+      run_ = std::string_view(run_.data(), run_.size() + page.size());
+      return;
+    }
+  }
+  Keep();
   const size_t at = block_.size();
   block_.append(page);
-  if (audio) lastSequence_ = OggPageSequence(page);
-  if (audio && shift_ != 0)
+  if (renumbered)
     RenumberOggPage(std::span(block_.data() + at, page.size()),
                     static_cast<uint32_t>(OggPageSequence(page) + static_cast<uint32_t>(shift_)));
 }
@@ -188,6 +216,7 @@ bool OggSplitter::OnHeaders(const OggChain& chain) {
     // The same song goes on in a new chain, in the same file.
     BecomeCurrent(chain, !own.empty());
     shift_ = 0;
+    Keep();
     block_ += chain.headerPages;
     segment_ = ClockFor(chain, true);
     return true;
@@ -253,6 +282,7 @@ void OggSplitter::MergePending() {
   audioSeconds_ += seconds;
   BecomeCurrent(pending->chain, !TitleOf(pending->chain).empty());
   shift_ = 0;
+  Keep();
   block_ += pending->chain.headerPages;
   AppendPending(*pending);
 }
@@ -281,9 +311,9 @@ bool OggSplitter::OnPage() {
     }
   }
   if (audio && announcedSplit_ && !SplitForAnnouncedTitle()) return false;
-  AppendPage(page, audio);
+  AppendPage(page, audio, true);
   if (audio && segment_) segment_->AddPage(reader_->Page());
-  return block_.size() < kMaxBlockBytes || Flush();
+  return Held() < kMaxBlockBytes || Flush();
 }
 
 bool OggSplitter::AnnouncedTitle(const std::string& title) {
@@ -323,6 +353,7 @@ void OggSplitter::Finish(bool write) {
   pending_.reset();
   if (write) Flush();
   block_.clear();
+  run_ = {};
   const size_t songs = StreamClient.Songs.Count();
   if (exact_ && songs > 0)
     StreamClient.Songs.SetExactLength(songs - 1,

@@ -85,7 +85,10 @@ class OggSplitter {
   bool SplitForAnnouncedTitle();
   void BecomeCurrent(const OggChain& chain, bool titled);
   void WriteHeaders(const OggChain& chain, const std::string& announced);
-  void AppendPage(std::string_view page, bool audio);
+  // `borrowed`: the page lies in the reader's buffer, where it may stay
+  // until the end of the piece of input.
+  void AppendPage(std::string_view page, bool audio, bool borrowed = false);
+  void Keep();
   void EndSegment();
   std::unique_ptr<OggSegmentClock> ClockFor(const OggChain& chain, bool afterHeaders) const;
   std::optional<ExactSongTimes> Times() const;
@@ -98,6 +101,11 @@ class OggSplitter {
   Host* host_ = nullptr;
   std::unique_ptr<OggReader> reader_;
   std::string block_;           // whole pages for the current file
+  // Pages after block_ that are still in the reader's buffer, one after the
+  // other: written from there when they make a block on their own, else
+  // copied to block_ at the end of the piece of input (or before anything
+  // else is added).
+  std::string_view run_;
   std::string title_;           // of the song being recorded
   std::optional<OggCodec> fileCodec_;  // of the file being written
   bool wroteAny_ = false;       // a page went to a file already
