@@ -340,6 +340,21 @@ TEST_F(OggRecordingTest, AReconnectGoesOnWithTheChainInItsFile) {
   }
 }
 
+// A song played twice in a row comes as the same chain twice, headers and
+// all: one song of twice the length, its file holding both plays as sent.
+TEST_F(OggRecordingTest, TheSameChainTwiceIsOneSongPlayedTwice) {
+  const std::string chain = station::OggChainBytes(Chain(OggCodec::Opus, 1, "A", "One"));
+  Settings.SplitFiles = true;
+  IcyServer server(OggStation(chain + chain));
+  ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+  EXPECT_EQ(Files(), std::vector<std::string>{"A - One [Airwavebottler].opus"});
+  EXPECT_TRUE(ReadTestFile(dest / "A - One [Airwavebottler].opus") == chain + chain);
+  const TSongs songs = StreamClient.Songs.Copy();
+  ASSERT_EQ(songs.size(), 1u);
+  ASSERT_TRUE(songs[0].ExactLength);
+  EXPECT_NEAR(*songs[0].ExactLength * 86400.0, 2 * SecondsOf(Chain(OggCodec::Opus, 1, "A", "One")), 1e-9);
+}
+
 // A station that sends ICY titles on an Ogg stream: a chain without a title
 // of its own is split at the page where the title changes, and the new file
 // starts with the chain's header pages again; a chain's own title wins.

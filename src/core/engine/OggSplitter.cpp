@@ -53,6 +53,7 @@ OggSplitter::~OggSplitter() = default;
 void OggSplitter::StartConnection(Host& host) {
   host_ = &host;
   reader_ = std::make_unique<OggReader>();
+  firstOfConnection_ = true;
 }
 
 size_t OggSplitter::Held() const {
@@ -189,8 +190,11 @@ void OggSplitter::AppendPage(std::string_view page, bool audio, bool borrowed) {
 
 bool OggSplitter::OnHeaders(const OggChain& chain) {
   // A reconnect that brings the chain being recorded again: it goes on in
-  // its file, whose headers it has.
-  if (!pending_ && chain_ && chain.serial == chain_->serial && chain.headerPages == chain_->headerPages) {
+  // its file, whose headers it has. (The same chain again within one
+  // connection is the song played again.)
+  const bool firstOfConnection = std::exchange(firstOfConnection_, false);
+  if (firstOfConnection && !pending_ && chain_ && chain.serial == chain_->serial &&
+      chain.headerPages == chain_->headerPages) {
     resumed_ = true;
     return true;
   }
@@ -207,7 +211,7 @@ bool OggSplitter::OnHeaders(const OggChain& chain) {
     return false;
   }
   const std::string extension = OggCodecExtension(chain.format.codec);
-  if (!wroteAny_ && block_.empty() && StreamClient.SongCount == 0 && extension != StreamClient.Extension.Get() &&
+  if (!wroteAny_ && Held() == 0 && StreamClient.SongCount == 0 && extension != StreamClient.Extension.Get() &&
       !host_->UseFirstFileExtension(extension))
     return false;
 

@@ -119,6 +119,7 @@ class OggSplitter {
   int64_t shift_ = 0;           // added to its page numbers in the current file
   uint32_t lastSequence_ = 0;   // of its last audio page, as the station numbered it
   bool resumed_ = false;        // it came again on a new connection; its next page may follow on
+  bool firstOfConnection_ = false;  // no chain has come on this connection yet
   std::unique_ptr<Pending> pending_;  // a new chain that has not played a second yet
   std::string announced_;       // the last title announced outside the stream
   bool announcedSplit_ = false;  // the song changes at the chain's next page
