@@ -13,7 +13,7 @@ set -euo pipefail
 
 # One function per need; each prints its packages.
 packages_recorder() {
-  echo cmake ninja-build g++ pkg-config libssl-dev libogg-dev
+  echo cmake ninja-build g++ pkg-config libssl-dev libogg-dev nlohmann-json3-dev
 }
 
 # The suite: GoogleTest and Google Benchmark, and the peers and readers of

@@ -1,7 +1,12 @@
 #include "CliOptions.h"
 
+#include <cctype>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
+
+#include "discovery/RadioBrowserServers.h"
+#include "discovery/RadioStation.h"
 
 const char* CliUsage() {
   return R"(Usage: airwavebottler-cli COMMAND [OPTIONS]
@@ -17,7 +22,17 @@ Commands:
                    into ./recordings, split into tagged songs with an HTML song
                    list and a PLS playlist. Options change that as they would
                    for record: demo --cue records one file with a CUE sheet.
+  record --station UUID
+                   Record a station of the Radio Browser directory by its id
+                   (as search shows it): its address is looked up, a playlist
+                   resolved, and the directory counts the click (unless the
+                   settings file turns that off: [Radio Browser] Count Clicks=0).
   resolve ADDRESS  Print the stream addresses that a playlist yields.
+  search [TEXT]    Find stations in the Radio Browser directory whose name
+                   holds TEXT, most voted first: a table of name, codec, bit
+                   rate, country, votes and address (fitted to the terminal),
+                   or JSON lines with --json. Stations whose last check failed
+                   are left out unless the settings file says otherwise.
   settings         Print the effective settings (settings file and options).
   languages        List the installed languages.
 
@@ -51,6 +66,23 @@ file is never written):
   --for SECONDS          Stop after SECONDS (then as if stopped by the user).
   --home DIR             Program folder holding System/ (settings and languages);
                          also taken from AIRWAVEBOTTLER_HOME.
+  --radio-browser-server HOST[:PORT]
+                         Ask this Radio Browser server (https) instead of the
+                         servers that the directory's own list names: a
+                         self-hosted mirror (settings file: [Radio Browser]
+                         Server=HOST[:PORT]).
+
+Options of search:
+  --tag T                Stations with the tag T.
+  --country CC           Stations of the country with the two-letter code CC.
+  --language L           Stations in the language L.
+  --codec C              Stations in the codec C (mp3, aac, ogg ...).
+  --min-bitrate N        Stations of at least N kbit/s.
+  --order votes|clicks|name
+                         Most votes first (default), most clicks first, or by name.
+  --limit N              At most N stations (default 100, at most 5000).
+  --offset N             Leave out the first N (the next page: --offset 100).
+  --json                 One JSON object a line, for scripts.
   --help                 Show this help.
 
 Output: on a terminal, one status line (state, current title, time, bytes
@@ -64,7 +96,8 @@ They also end a playlist's download, and a standard output whose reader has
 gone stops the recording in the same way.
 
 Exit status: 0 when the recording ended by a stop or by --for, 1 when it ended
-for another reason (printed last), 2 for bad usage.
+for another reason (printed last), 2 for bad usage. search: 0 when the
+directory answered (with stations or none), 1 when it did not.
 )";
 }
 
@@ -81,6 +114,71 @@ std::string OneOf(const std::string& option, const std::string& value, const cha
   if (value != first && value != second)
     throw std::invalid_argument(option + " takes " + first + " or " + second + ", not \"" + value + "\"");
   return value;
+}
+
+std::optional<int32_t> WholeNumber(const std::string& value) {
+  if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos || value.size() > 9)
+    return std::nullopt;
+  return static_cast<int32_t>(std::stol(value));
+}
+
+int32_t NumberIn(const std::string& option, const std::string& value, int32_t least, int32_t most) {
+  std::optional<int32_t> number = WholeNumber(value);
+  if (!number || *number < least || *number > most)
+    throw std::invalid_argument(option + " takes a number from " + std::to_string(least) + " to " +
+                                std::to_string(most) + ", not \"" + value + "\"");
+  return *number;
+}
+
+// The options of the directory; false when `argument` is none of them.
+bool ParseDirectoryOption(const std::vector<std::string>& arguments, size_t& index, CliDirectoryOptions& options) {
+  const std::string& argument = arguments[index];
+  if (argument == "--tag") {
+    options.tag = ValueAfter(arguments, index);
+  } else if (argument == "--country") {
+    std::string code = ValueAfter(arguments, index);
+    if (code.size() != 2 || !std::isalpha(static_cast<unsigned char>(code[0])) ||
+        !std::isalpha(static_cast<unsigned char>(code[1])))
+      throw std::invalid_argument("--country takes a two-letter country code, not \"" + code + "\"");
+    options.country = code;
+  } else if (argument == "--language") {
+    options.language = ValueAfter(arguments, index);
+  } else if (argument == "--codec") {
+    options.codec = ValueAfter(arguments, index);
+  } else if (argument == "--min-bitrate") {
+    options.minBitrate = NumberIn(argument, ValueAfter(arguments, index), 0, 100000);
+  } else if (argument == "--order") {
+    std::string order = ValueAfter(arguments, index);
+    if (order != "votes" && order != "clicks" && order != "name")
+      throw std::invalid_argument("--order takes votes, clicks or name, not \"" + order + "\"");
+    options.order = order;
+  } else if (argument == "--limit") {
+    options.limit = NumberIn(argument, ValueAfter(arguments, index), 1, kMaxStations);
+  } else if (argument == "--offset") {
+    options.offset = NumberIn(argument, ValueAfter(arguments, index), 0, std::numeric_limits<int32_t>::max() / 2);
+  } else if (argument == "--json") {
+    options.json = true;
+  } else if (argument == "--station") {
+    std::string uuid = ValueAfter(arguments, index);
+    if (!IsStationUuid(uuid)) throw std::invalid_argument("--station takes a station id such as 01234567-89ab-cdef-0123-456789abcdef, not \"" + uuid + "\"");
+    options.station = uuid;
+  } else if (argument == "--radio-browser-server") {
+    std::string server = ValueAfter(arguments, index);
+    if (!ParseApiServer(server))
+      throw std::invalid_argument("--radio-browser-server takes HOST[:PORT], not \"" + server + "\"");
+    options.server = server;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The search options given to another command than search.
+void CheckDirectoryOptions(const std::string& command, const CliDirectoryOptions& options) {
+  const bool searchOptions = options.tag || options.country || options.language || options.codec ||
+                             options.minBitrate || options.order || options.limit || options.offset || options.json;
+  if (searchOptions && command != "search") throw std::invalid_argument("the search options go with search only");
+  if (options.station && command != "record") throw std::invalid_argument("--station goes with record only");
 }
 
 }  // namespace
@@ -131,6 +229,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
       if (used != value.size() || !(seconds >= 0) || !std::isfinite(seconds))
         throw std::invalid_argument("--for takes a number of seconds, not \"" + value + "\"");
       options.forSeconds = seconds;
+    } else if (ParseDirectoryOption(arguments, index, options.directory)) {
     } else if (argument.starts_with("-") && argument.size() > 1) {
       throw std::invalid_argument("unknown option " + argument);
     } else {
@@ -140,11 +239,17 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
   if (options.help) return options;
   if (positional.empty()) throw std::invalid_argument("a command is needed");
   options.command = positional[0];
-  bool needsAddress = options.command == "record" || options.command == "resolve";
-  bool known = needsAddress || options.command == "demo" || options.command == "settings" ||
-               options.command == "languages";
+  bool needsAddress = options.command == "resolve" || (options.command == "record" && !options.directory.station);
+  bool known = needsAddress || options.command == "record" || options.command == "demo" ||
+               options.command == "search" || options.command == "settings" || options.command == "languages";
   if (!known) throw std::invalid_argument("unknown command \"" + options.command + "\"");
-  if (needsAddress) {
+  CheckDirectoryOptions(options.command, options.directory);
+  if (options.command == "search") {
+    if (positional.size() > 2) throw std::invalid_argument("search takes one TEXT (in quotes when it has spaces)");
+    if (positional.size() == 2) options.directory.text = positional[1];
+  } else if (options.command == "record" && options.directory.station) {
+    if (positional.size() != 1) throw std::invalid_argument("record takes an ADDRESS or --station, not both");
+  } else if (needsAddress) {
     if (positional.size() != 2) throw std::invalid_argument(options.command + " takes one ADDRESS");
     options.address = positional[1];
   } else if (positional.size() != 1) {

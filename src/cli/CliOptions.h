@@ -1,12 +1,29 @@
 #pragma once
 // The command line of airwavebottler-cli.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+// `search` and `record --station`: the Radio Browser directory.
+struct CliDirectoryOptions {
+  std::optional<std::string> text;  // search TEXT: a part of the name
+  std::optional<std::string> tag;
+  std::optional<std::string> country;  // two letters
+  std::optional<std::string> language;
+  std::optional<std::string> codec;
+  std::optional<int32_t> minBitrate;
+  std::optional<std::string> order;  // votes, clicks or name
+  std::optional<int32_t> limit;
+  std::optional<int32_t> offset;
+  bool json = false;
+  std::optional<std::string> station;  // record --station UUID
+  std::optional<std::string> server;   // --radio-browser-server HOST[:PORT]
+};
+
 struct CliOptions {
-  std::string command;  // record, demo, resolve, settings, languages
+  std::string command;  // record, demo, resolve, search, settings, languages
   std::string address;
   std::optional<std::string> dest;
   std::optional<std::string> home;
@@ -24,6 +41,7 @@ struct CliOptions {
   std::optional<std::string> caFile;
   std::optional<double> forSeconds;
   bool help = false;
+  CliDirectoryOptions directory;
 };
 
 // Throws std::invalid_argument with a message for the user on bad usage.

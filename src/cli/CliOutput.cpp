@@ -20,13 +20,17 @@ namespace {
 // The redirect's text, shown before its new recording starts.
 constexpr const char* kRedirectText = "HTTP 302 Found";
 
-size_t TerminalWidth() {
+}  // namespace
+
+size_t CliOutput::TerminalWidth() {
   winsize size{};
   int columns = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
   if (columns <= 0) columns = 80;
   // The last column stays free: a line that fills it would wrap on some terminals.
   return static_cast<size_t>(columns - 1);
 }
+
+namespace {
 
 bool IsBufferingText(const std::string& text) {
   return StartsWith(text, Trim(Lang.Buffering.Get()) + " ") && EndsWith(text, "%");

@@ -15,6 +15,8 @@ class CliOutput {
  public:
   // Standard output is a terminal that can take the status line.
   static bool StandardOutputIsTerminal();
+  // The columns that a line on the terminal may fill (80 when it does not say).
+  static size_t TerminalWidth();
 
   explicit CliOutput(bool terminal) : terminal_(terminal) {}
   ~CliOutput();

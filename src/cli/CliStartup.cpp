@@ -11,6 +11,7 @@
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
 #include "config/SettingsReport.h"
+#include "discovery/RadioBrowserServers.h"
 #include "text/TextUtil.h"
 
 namespace {
@@ -71,6 +72,7 @@ void ApplyOptions(const CliOptions& options) {
   if (options.winamp) Settings.WinampEmulation = true;
   if (options.folderIcon) Settings.UseFolderIcon = true;
   if (options.reconnect) Settings.Reconnect = true;
+  if (options.directory.server) SetRadioBrowserServerForRun(ParseApiServer(*options.directory.server));
   if (Trim(Settings.DestinationFolder.Get()).empty()) Settings.DestinationFolder = CurrentFolder();
 }
 

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "CliDirectory.h"
 #include "CliOptions.h"
 #include "CliOutput.h"
 #include "CliStartup.h"
@@ -214,6 +215,17 @@ int Run(CliFrontEnd& cli, const CliOptions& options) {
     return 0;
   }
   if (options.command == "resolve") return Resolve(cli, options.address);
+  auto stopWanted = [&cli] { return cli.StopWanted(); };
+  if (options.command == "search") return SearchDirectory(cli, cli.output, options.directory, stopWanted);
+  if (options.directory.station) {
+    int status = 0;
+    std::optional<std::string> address =
+        LookUpStationAddress(cli, cli.output, *options.directory.station, stopWanted, status);
+    if (!address) return status;
+    CliOptions station = options;
+    station.address = *address;
+    return Record(cli, station);
+  }
   if (options.command == "demo") {
     std::unique_ptr<station::IcyServer> server = StartDemoStation(options);
     cli.output.Line("Demo station on 127.0.0.1:" + std::to_string(server->Port()) + ", recording into " +

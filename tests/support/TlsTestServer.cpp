@@ -108,7 +108,9 @@ std::string PemOf(EVP_PKEY* key) {
   return pem;
 }
 
-SSL_CTX* ServerContext(const TlsCredentials& credentials) {
+}  // namespace
+
+SSL_CTX* NewServerContext(const TlsCredentials& credentials) {
   SSL_CTX* context = SSL_CTX_new(TLS_server_method());
   BIO* certificateBio = BIO_new_mem_buf(credentials.certificatePem.data(), -1);
   X509* certificate = PEM_read_bio_X509(certificateBio, nullptr, nullptr, nullptr);
@@ -123,8 +125,6 @@ SSL_CTX* ServerContext(const TlsCredentials& credentials) {
   EVP_PKEY_free(key);
   return context;
 }
-
-}  // namespace
 
 TestCa::TestCa(const std::string& commonName) {
   key_ = NewKey();
@@ -270,7 +270,7 @@ void TlsTestServer::Serve(std::optional<TlsCredentials> credentials, Script scri
   SSL_CTX* context = nullptr;
   bool ready = true;
   if (credentials) {
-    context = ServerContext(*credentials);
+    context = NewServerContext(*credentials);
     connection.ssl_ = SSL_new(context);
     SSL_set_fd(connection.ssl_, fd);
     if (SSL_accept(connection.ssl_) != 1) {

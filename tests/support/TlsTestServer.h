@@ -16,6 +16,7 @@
 struct evp_pkey_st;
 struct x509_st;
 struct ssl_st;
+struct ssl_ctx_st;
 
 // A certificate and its private key, both PEM.
 struct TlsCredentials {
@@ -47,6 +48,9 @@ class TestCa {
 
 // A self-signed server certificate for `names`.
 TlsCredentials SelfSignedCredentials(const std::vector<std::string>& names);
+
+// A server context (SSL_CTX) that presents `credentials`; the caller frees it.
+ssl_ctx_st* NewServerContext(const TlsCredentials& credentials);
 
 // The server's side of one connection, for the script.
 class TlsServerConnection {

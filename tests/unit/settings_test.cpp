@@ -65,6 +65,8 @@ TEST_F(SettingsFileTest, MissingFileGivesTheDefaults) {
   EXPECT_TRUE(s.UseFolderIcon);
   EXPECT_EQ(s.TrayIconIndex, 0);
   EXPECT_EQ(s.Language.Get(), "English");
+  EXPECT_EQ(s.RadioBrowserServer.Get(), "");
+  EXPECT_TRUE(s.CountStationClicks && s.HideBrokenStations);
   EXPECT_EQ(AddressList, TStringArray{kDefaultStreamAddress});
   EXPECT_TRUE(AddressBoxItems().empty()) << "the default entry is the last one, which the box leaves out";
   // Neither has a key, so loading leaves both alone.
@@ -139,6 +141,10 @@ TEST_F(SettingsFileTest, KeyConversionsAndCuts) {
        text(s.DestinationFolder), " /music "},
       {"Dayly Record in Schedulder is ignored", "[Schedulder]\nDayly Record=1\n", flag(s.DailyRecord), "0"},
       {"Dayly Record is read from Scedulder", "[Scedulder]\nDayly Record=1\n", flag(s.DailyRecord), "1"},
+      {"directory server trimmed", "[Radio Browser]\nServer= mirror.example.org:8443 \n", text(s.RadioBrowserServer),
+       "mirror.example.org:8443"},
+      {"clicks not counted", "[Radio Browser]\nCount Clicks=0\n", flag(s.CountStationClicks), "0"},
+      {"broken stations shown", "[radio browser]\nhide broken=0\n", flag(s.HideBrokenStations), "0"},
       // Milliseconds beyond 32 bits are held at the nearest value they can take.
       {"refresh beyond 32-bit milliseconds", "[Main Settings]\nBrowser Refresh=35792\n", number(s.BrowserRefresh),
        "2147483647"},
@@ -261,6 +267,9 @@ void SetEveryField() {
   s.TrayIconIndex = 3;
   s.Language = " Deutsch ";
   s.Reconnect = true;
+  s.RadioBrowserServer = " mirror.example.org:8443 ";
+  s.CountStationClicks = false;
+  s.HideBrokenStations = false;
   AddressList = {"one:80", "https://two:8443/p", ""};
 }
 
@@ -305,6 +314,10 @@ Length Minute=5
 Radio Address=host:9000/x
 [Scedulder]
 Dayly Record=1
+[Radio Browser]
+Server=mirror.example.org:8443
+Count Clicks=0
+Hide Broken=0
 )",
                                            "\n", "\r\n"));
 }
@@ -323,7 +336,8 @@ TEST_F(SettingsFileTest, RoundTripAcrossARestart) {
   EXPECT_TRUE(s.CreateCUE && s.WinampEmulation && s.FolderFromStreamName && s.DeleteIncomplete &&
               s.CreateSonglist && s.SonglistHTML && s.UseScheduler && s.DailyRecord && s.CreatePlaylist &&
               s.WriteID3Tag && s.Reconnect);
-  EXPECT_FALSE(s.SplitFiles || s.NewFolder || s.PlaylistPLS || s.UseFolderIcon);
+  EXPECT_FALSE(s.SplitFiles || s.NewFolder || s.PlaylistPLS || s.UseFolderIcon || s.CountStationClicks ||
+               s.HideBrokenStations);
   EXPECT_EQ(s.StartYear, 2012);
   EXPECT_EQ(s.StartMonth, 4);
   EXPECT_EQ(s.StartDay, 30);
@@ -335,6 +349,7 @@ TEST_F(SettingsFileTest, RoundTripAcrossARestart) {
   EXPECT_EQ(s.RadioAddress.Get(), "host:9000/x");
   EXPECT_EQ(s.TrayIconIndex, 3);
   EXPECT_EQ(s.Language.Get(), "Deutsch");
+  EXPECT_EQ(s.RadioBrowserServer.Get(), "mirror.example.org:8443");
   EXPECT_EQ(AddressList, (TStringArray{"one:80", "https://two:8443/p", ""}));
   // Neither is stored: the seconds of the length are lost with the restart.
   EXPECT_EQ(s.LengthSecond, 0);

@@ -3,6 +3,7 @@
 #include "config/Lang.h"
 #include "discovery/DirectoryTransfer.h"
 #include "discovery/PlaylistResolver.h"
+#include "discovery/RadioBrowser.h"
 #include "engine/StreamAddress.h"
 #include "engine/StreamClient.h"
 #include "engine/StreamThread.h"
@@ -16,8 +17,11 @@ StartResult BottleThisStart(std::string_view boxText, std::string_view selectedE
   std::string address = Trim(boxText);
   if (!address.empty()) {
     address = ReplaceAll(address, "http://", "");
-    if (IsPlaylistAddress(address))
-      return StartPlaylistResolver(address) ? StartResult::Resolving : StartResult::Ignored;
+    if (IsPlaylistAddress(address)) {
+      if (!StartPlaylistResolver(address)) return StartResult::Ignored;
+      CountClickOfFoundStation(address);
+      return StartResult::Resolving;
+    }
     AddAddressReportingErrors(address);
   } else {
     address = std::string(selectedEntry);
@@ -25,7 +29,10 @@ StartResult BottleThisStart(std::string_view boxText, std::string_view selectedE
   if (RecordingActive()) return StartResult::Ignored;
   if (!ParseStreamAddress(address)) return StartResult::Abandoned;
   StartRecording();
-  return RecordingActive() ? StartResult::Started : StartResult::Ignored;
+  if (!RecordingActive()) return StartResult::Ignored;
+  // A station taken from the Radio Browser directory is counted there.
+  CountClickOfFoundStation(address);
+  return StartResult::Started;
 }
 
 bool DisconnectClick() {

@@ -14,6 +14,8 @@ void SetLanguageName(std::string_view name) {
 void ResetSettingsToStartup() {
   Settings = TSettings{};
   Settings.Language = "English";
+  Settings.CountStationClicks = true;
+  Settings.HideBrokenStations = true;
   AddressList.clear();
   LanguageError = false;
 }

@@ -46,6 +46,14 @@ struct TSettings {
   // A recording that the network ends is recorded again from the same
   // address, after a pause, into the same files (off: it ends).
   Guarded<bool> Reconnect;
+  // The Radio Browser directory: the API server to ask ("HOST[:PORT]";
+  // empty: the servers that the API's own list names), whether a recorded
+  // station's click is counted there (as the directory asks of its
+  // clients), and whether searches leave out the stations whose last check
+  // failed. The two flags are on when no settings file says otherwise.
+  GuardedString RadioBrowserServer;
+  Guarded<bool> CountStationClicks;
+  Guarded<bool> HideBrokenStations;
 };
 
 inline constexpr size_t kLanguageNameMax = 64;
@@ -58,5 +66,6 @@ extern Guarded<bool> LanguageError;
 // Stores a language name cut to its first 64 characters.
 void SetLanguageName(std::string_view name);
 
-// Puts every field back to its start-up value (all zero, Language "English").
+// Puts every field back to its start-up value (all zero, Language "English",
+// CountStationClicks and HideBrokenStations on).
 void ResetSettingsToStartup();

@@ -21,6 +21,7 @@ constexpr const char* kMainSettings = "Main Settings";
 constexpr const char* kScheduler = "Schedulder";
 // The daily flag has always lived in a section of its own spelling.
 constexpr const char* kDailySection = "Scedulder";
+constexpr const char* kRadioBrowser = "Radio Browser";
 
 constexpr int32_t kMillisecondsPerMinute = 60000;
 constexpr int32_t kMillisecondsPerSecond = 1000;
@@ -81,6 +82,9 @@ void LoadSettings() {
   s.TrayIconIndex = ini.ReadInteger(kMainSettings, "Tray Icon Index", 0);
   SetLanguageName(Trim(ini.ReadString(kMainSettings, "Language", "English")));
   s.Reconnect = ini.ReadBool(kMainSettings, "Reconnect", false);
+  s.RadioBrowserServer = Trim(ini.ReadString(kRadioBrowser, "Server", ""));
+  s.CountStationClicks = ini.ReadBool(kRadioBrowser, "Count Clicks", true);
+  s.HideBrokenStations = ini.ReadBool(kRadioBrowser, "Hide Broken", true);
 
   AddressList = Explode("|", ini.ReadString(kShoutCast, "Address List", kDefaultStreamAddress));
 
@@ -136,6 +140,9 @@ void SaveSettings() {
   ini.WriteBool(kMainSettings, "Set Folder Icon", s.UseFolderIcon);
   ini.WriteInteger(kMainSettings, "Tray Icon Index", s.TrayIconIndex);
   ini.WriteBool(kMainSettings, "Reconnect", s.Reconnect);
+  ini.WriteString(kRadioBrowser, "Server", Trim(s.RadioBrowserServer.Get()));
+  ini.WriteBool(kRadioBrowser, "Count Clicks", s.CountStationClicks);
+  ini.WriteBool(kRadioBrowser, "Hide Broken", s.HideBrokenStations);
 
   SaveIniFile(path, ini);
 }

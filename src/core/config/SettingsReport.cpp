@@ -64,6 +64,9 @@ std::string SettingsReport() {
   report.Add("TrayIconIndex", s.TrayIconIndex);
   report.Add("Language", s.Language);
   report.Add("Reconnect", s.Reconnect);
+  report.Add("RadioBrowserServer", s.RadioBrowserServer);
+  report.Add("CountStationClicks", s.CountStationClicks);
+  report.Add("HideBrokenStations", s.HideBrokenStations);
   std::string addresses;
   for (size_t i = 0; i < AddressList.size(); ++i) addresses += (i ? "|" : "") + AddressList[i];
   report.Add("AddressList", addresses);

@@ -265,3 +265,12 @@ std::string Utf8ToUtf16WithBom(std::string_view text) {
   }
   return out;
 }
+
+size_t CharacterCount(std::string_view text) { return DecodeUtf8(text).size(); }
+
+std::string FitToWidth(std::string_view text, size_t width) {
+  size_t count = CharacterCount(text);
+  if (count <= width) return std::string(text);
+  if (width < 3) return DropLastChars(text, count - width);
+  return DropLastChars(text, count - (width - 3)) + "...";
+}

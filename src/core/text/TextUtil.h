@@ -39,6 +39,10 @@ std::string ControlsToSpaces(std::string_view utf8);
 std::string CutUtf8(std::string_view text, size_t maxBytes);
 // Drops the last `count` characters (UTF-8 aware).
 std::string DropLastChars(std::string_view text, size_t count);
+// The characters (not bytes) of a UTF-8 text.
+size_t CharacterCount(std::string_view text);
+// The text cut to at most `width` characters; a cut text ends in "...".
+std::string FitToWidth(std::string_view text, size_t width);
 
 // Code points of a UTF-8 text; invalid bytes come out as U+FFFD.
 std::u32string DecodeUtf8(std::string_view text);

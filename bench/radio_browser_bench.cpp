@@ -1,0 +1,151 @@
+// A Radio Browser search of 1000 stations: the time to read the answer from
+// a local HTTPS server (the reference), to decode it, and to lay it out as
+// the headless recorder's table, and the memory the 1000 stations hold.
+//
+//   radio_browser_bench [--stations N] [--rounds N]
+//
+// Prints the median of each, the decode and the table together as a share
+// of the read, and a document-tree parse of the same answer (nlohmann's
+// json::parse) for comparison with the streaming decoder.
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "RadioBrowserTestServer.h"
+#include "TempDir.h"
+#include "config/Settings.h"
+#include "discovery/RadioBrowser.h"
+#include "display/StationTable.h"
+#include "net/TlsSession.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Stations with every field the API documents, of the lengths real entries have.
+std::string Answer(int count) {
+  nlohmann::json stations = nlohmann::json::array();
+  for (int i = 0; i < count; ++i) {
+    char uuid[40];
+    std::snprintf(uuid, sizeof uuid, "%08x-0000-4000-8000-%012x", i, i);
+    std::string n = std::to_string(i);
+    stations.push_back({{"changeuuid", uuid},
+                        {"stationuuid", uuid},
+                        {"serveruuid", nullptr},
+                        {"name", "Benchmark Radio Station Number " + n},
+                        {"url", "http://stream" + n + ".example.org:8000/live/high-quality.mp3"},
+                        {"url_resolved", "http://stream" + n + ".example.org:8000/live/high-quality.mp3"},
+                        {"homepage", "https://www.station" + n + ".example.org/"},
+                        {"favicon", "https://www.station" + n + ".example.org/images/favicon-192x192.png"},
+                        {"tags", "pop,rock,80s,90s,classic hits,top 40,adult contemporary"},
+                        {"country", "The United Kingdom Of Great Britain And Northern Ireland"},
+                        {"countrycode", "GB"},
+                        {"iso_3166_2", nullptr},
+                        {"state", "England"},
+                        {"language", "english"},
+                        {"languagecodes", "en"},
+                        {"votes", 1000 + i},
+                        {"lastchangetime", "2024-01-15 10:22:33"},
+                        {"lastchangetime_iso8601", "2024-01-15T10:22:33Z"},
+                        {"codec", "MP3"},
+                        {"bitrate", 128},
+                        {"hls", 0},
+                        {"lastcheckok", 1},
+                        {"lastchecktime", "2024-03-01 04:05:06"},
+                        {"lastchecktime_iso8601", "2024-03-01T04:05:06Z"},
+                        {"lastcheckoktime", "2024-03-01 04:05:06"},
+                        {"lastcheckoktime_iso8601", "2024-03-01T04:05:06Z"},
+                        {"lastlocalchecktime", "2024-03-01 03:00:00"},
+                        {"lastlocalchecktime_iso8601", "2024-03-01T03:00:00Z"},
+                        {"clicktimestamp", "2024-03-01 12:34:56"},
+                        {"clicktimestamp_iso8601", "2024-03-01T12:34:56Z"},
+                        {"clickcount", 50 + i},
+                        {"clicktrend", -3},
+                        {"ssl_error", 0},
+                        {"geo_lat", 51.5072},
+                        {"geo_long", -0.1276},
+                        {"has_extended_info", false}});
+  }
+  return stations.dump();
+}
+
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int count = 1000;
+  int rounds = 15;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--stations") == 0) count = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::atoi(argv[i + 1]);
+  }
+  const std::string body = Answer(count);
+
+  TempDir folder;
+  TestCa ca;
+  ca.WriteCertificate(folder / "ca.pem");
+  SetExtraCaFile(folder / "ca.pem");
+  RadioBrowserTestServer server(ca, "[]", std::chrono::minutes(10));
+  server.Route("/json/stations/search", [&](const auto&) { return RadioBrowserTestServer::Json(body); });
+  Settings.RadioBrowserServer = server.Server().Text();
+
+  std::vector<double> read, decode, table, tree;
+  size_t held = 0;
+  for (int round = 0; round <= rounds; ++round) {
+    Clock::time_point start = Clock::now();
+    WebAnswer answer = AskDirectory(StationSearchPath({}), {server.Server()}, {});
+    Clock::time_point received = Clock::now();
+    if (answer.Failure != DirectoryFailure::None || answer.Body != body) {
+      std::fprintf(stderr, "radio_browser_bench: the answer did not come: %s\n", answer.Error.c_str());
+      return 1;
+    }
+    const size_t before = HeapInUse();
+    StationList list = DecodeStations(answer.Body);
+    Clock::time_point decoded = Clock::now();
+    const size_t after = HeapInUse();
+    std::vector<std::string> lines = StationTableLines(list.Stations, 200);
+    Clock::time_point laidOut = Clock::now();
+    if (list.Stations.size() != static_cast<size_t>(count) || lines.size() != list.Stations.size() + 1) {
+      std::fprintf(stderr, "radio_browser_bench: %zu stations decoded\n", list.Stations.size());
+      return 1;
+    }
+    Clock::time_point treeStart = Clock::now();
+    nlohmann::json document = nlohmann::json::parse(answer.Body);
+    Clock::time_point treeEnd = Clock::now();
+    if (round == 0) continue;  // warm-up
+    read.push_back(Ms(received - start));
+    decode.push_back(Ms(decoded - received));
+    table.push_back(Ms(laidOut - decoded));
+    tree.push_back(Ms(treeEnd - treeStart));
+    held = after - before;
+  }
+
+  const double shown = Median(decode) + Median(table);
+  std::printf("answer: %d stations, %.2f MiB of JSON; median of %d rounds\n", count, body.size() / 1048576.0, rounds);
+  std::printf("read over HTTPS (reference)  %8.2f ms\n", Median(read));
+  std::printf("decode                       %8.2f ms\n", Median(decode));
+  std::printf("table of 200 columns         %8.2f ms\n", Median(table));
+  std::printf("decode + table               %8.2f ms  = %.2f of the read\n", shown, shown / Median(read));
+  std::printf("document-tree parse          %8.2f ms  (decode: %.2f of it)\n", Median(tree),
+              Median(decode) / Median(tree));
+  std::printf("memory held by the stations  %8.2f MiB\n", held / 1048576.0);
+  return 0;
+}
