@@ -403,8 +403,8 @@ void Recording::Pump() {
   const std::string description = StreamClient.Description;
   static constexpr const char* kSpinnerChars[] = {"-", "\\", "|", "/", "-", "\\"};
 
-  // Ogg goes to the splitter in whatever pieces the metadata leaves.
-  const int64_t demuxBlock = !oggMode ? blockSize : withMetadata ? oggMetaInterval_ : int64_t{kReadPiece};
+  // Ogg goes to the splitter in whatever pieces the reads and the metadata leave.
+  const int64_t demuxBlock = !oggMode ? blockSize : withMetadata ? oggMetaInterval_ : int64_t{UINT32_MAX};
   IcyDemuxer demuxer(static_cast<uint32_t>(demuxBlock), withMetadata);
   std::string block;
   if (!oggMode) block.reserve(static_cast<size_t>(blockSize));
