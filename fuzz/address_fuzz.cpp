@@ -10,6 +10,7 @@
 
 #include "discovery/PlaylistParser.h"
 #include "engine/StreamAddress.h"
+#include "net/HostPort.h"
 #include "text/TextUtil.h"
 
 namespace {
@@ -25,11 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   const StreamAddressParts parts = SplitStreamAddress(text);
-  if (parts.host.find_first_of("/:") != std::string::npos) __builtin_trap();
-  if (parts.secure != StartsWith(ReplaceAll(text, "http://", ""), kHttpsScheme)) __builtin_trap();
+  // A colon stays in the host only within the brackets of an IPv6 literal.
+  if (parts.host.find('/') != std::string::npos) __builtin_trap();
+  if (Contains(parts.host, ":") && !StartsWith(parts.host, "[")) __builtin_trap();
+  if (parts.secure != HasHttpsScheme(WithoutHttpScheme(text))) __builtin_trap();
   // Written out again, an address reads the same (unless its path holds an
-  // "http://", which reading removes).
-  if (parts.port && !Contains(parts.path, "http://")) {
+  // "http://" in any letter case, which reading removes).
+  if (parts.port && !Contains(LowerCase(parts.path), "http://")) {
     const StreamAddressParts again = SplitStreamAddress(Format(parts));
     if (again.secure != parts.secure || again.host != parts.host || again.port != parts.port ||
         again.path != parts.path)

@@ -2,8 +2,11 @@
 
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "discovery/RadioBrowserServers.h"
 #include "discovery/RadioStation.h"
@@ -37,7 +40,8 @@ Commands:
   languages        List the installed languages.
 
 Options (they override the settings file for this run only; the settings
-file is never written):
+file is never written). A value follows its option or is attached with "="
+(--dest=DIR); "--" ends the options:
   --dest DIR             Save folder (default: the current folder; demo:
                          ./recordings).
   --split                One file per announced song (turns off a CUE sheet that
@@ -84,36 +88,45 @@ Options of search:
   --offset N             Leave out the first N (the next page: --offset 100).
   --json                 One JSON object a line, for scripts.
   --help                 Show this help.
+  --version              Show the version.
 
 Output: on a terminal, one status line (state, current title, time, bytes
 recorded, rate, songs) is rewritten in place and each finished song is printed
-above it. Piped or redirected, each status text of the recorder is one line.
-Control characters in texts from the network are printed as spaces.
+above it. Piped or redirected, each status text of the recorder is one line
+(buffering at most once per 10 %). Control characters in texts from the
+network are printed as spaces. The reason why a recording or a resolution
+failed is printed last, on standard error.
 
-SIGINT (Ctrl-C) and SIGTERM stop the recording: the connection is closed, the
-recording is finished (song list, playlist, CUE sheet) and the program exits.
-They also end a playlist's download, and a standard output whose reader has
-gone stops the recording in the same way.
+SIGINT (Ctrl-C), SIGTERM and SIGHUP (the terminal closed) stop the recording:
+the connection is closed, the recording is finished (song list, playlist, CUE
+sheet) and the program exits. They also end a playlist's download, and a
+standard output whose reader has gone stops the recording in the same way.
 
 Exit status: 0 when the recording ended by a stop or by --for, 1 when it ended
-for another reason (printed last), 2 for bad usage. search: 0 when the
-directory answered (with stations or none), 1 when it did not.
+for another reason (printed on standard error), 2 for bad usage. search: 0
+when the directory answered (with stations or none), 1 when it did not.
 )";
 }
 
 namespace {
-
-std::string ValueAfter(const std::vector<std::string>& arguments, size_t& index) {
-  const std::string& option = arguments[index];
-  if (index + 1 >= arguments.size()) throw std::invalid_argument(option + " needs a value");
-  return arguments[++index];
-}
 
 std::string OneOf(const std::string& option, const std::string& value, const char* first,
                   const char* second) {
   if (value != first && value != second)
     throw std::invalid_argument(option + " takes " + first + " or " + second + ", not \"" + value + "\"");
   return value;
+}
+
+double Seconds(const std::string& value) {
+  size_t used = 0;
+  double seconds = -1;
+  try {
+    seconds = std::stod(value, &used);
+  } catch (const std::exception&) {
+  }
+  if (used != value.size() || !(seconds >= 0) || !std::isfinite(seconds))
+    throw std::invalid_argument("--for takes a number of seconds, not \"" + value + "\"");
+  return seconds;
 }
 
 std::optional<int32_t> WholeNumber(const std::string& value) {
@@ -131,39 +144,41 @@ int32_t NumberIn(const std::string& option, const std::string& value, int32_t le
 }
 
 // The options of the directory; false when `argument` is none of them.
-bool ParseDirectoryOption(const std::vector<std::string>& arguments, size_t& index, CliDirectoryOptions& options) {
-  const std::string& argument = arguments[index];
+bool ParseDirectoryOption(const std::string& argument, const std::function<std::string()>& value,
+                          CliDirectoryOptions& options) {
   if (argument == "--tag") {
-    options.tag = ValueAfter(arguments, index);
+    options.tag = value();
   } else if (argument == "--country") {
-    std::string code = ValueAfter(arguments, index);
+    std::string code = value();
     if (code.size() != 2 || !std::isalpha(static_cast<unsigned char>(code[0])) ||
         !std::isalpha(static_cast<unsigned char>(code[1])))
       throw std::invalid_argument("--country takes a two-letter country code, not \"" + code + "\"");
     options.country = code;
   } else if (argument == "--language") {
-    options.language = ValueAfter(arguments, index);
+    options.language = value();
   } else if (argument == "--codec") {
-    options.codec = ValueAfter(arguments, index);
+    options.codec = value();
   } else if (argument == "--min-bitrate") {
-    options.minBitrate = NumberIn(argument, ValueAfter(arguments, index), 0, 100000);
+    options.minBitrate = NumberIn(argument, value(), 0, 100000);
   } else if (argument == "--order") {
-    std::string order = ValueAfter(arguments, index);
+    std::string order = value();
     if (order != "votes" && order != "clicks" && order != "name")
       throw std::invalid_argument("--order takes votes, clicks or name, not \"" + order + "\"");
     options.order = order;
   } else if (argument == "--limit") {
-    options.limit = NumberIn(argument, ValueAfter(arguments, index), 1, kMaxStations);
+    options.limit = NumberIn(argument, value(), 1, kMaxStations);
   } else if (argument == "--offset") {
-    options.offset = NumberIn(argument, ValueAfter(arguments, index), 0, std::numeric_limits<int32_t>::max() / 2);
+    options.offset = NumberIn(argument, value(), 0, std::numeric_limits<int32_t>::max() / 2);
   } else if (argument == "--json") {
     options.json = true;
   } else if (argument == "--station") {
-    std::string uuid = ValueAfter(arguments, index);
-    if (!IsStationUuid(uuid)) throw std::invalid_argument("--station takes a station id such as 01234567-89ab-cdef-0123-456789abcdef, not \"" + uuid + "\"");
+    std::string uuid = value();
+    if (!IsStationUuid(uuid))
+      throw std::invalid_argument("--station takes a station id such as 01234567-89ab-cdef-0123-456789abcdef, not \"" +
+                                  uuid + "\"");
     options.station = uuid;
   } else if (argument == "--radio-browser-server") {
-    std::string server = ValueAfter(arguments, index);
+    std::string server = value();
     if (!ParseApiServer(server))
       throw std::invalid_argument("--radio-browser-server takes HOST[:PORT], not \"" + server + "\"");
     options.server = server;
@@ -186,14 +201,36 @@ void CheckDirectoryOptions(const std::string& command, const CliDirectoryOptions
 CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
   CliOptions options;
   std::vector<std::string> positional;
+  bool optionsEnded = false;
   for (size_t index = 0; index < arguments.size(); ++index) {
-    const std::string& argument = arguments[index];
+    std::string argument = arguments[index];
+    if (optionsEnded || !argument.starts_with("-") || argument.size() == 1) {
+      positional.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    // --name=value as well as --name value.
+    std::optional<std::string> attached;
+    if (size_t equals = argument.find('='); argument.starts_with("--") && equals != std::string::npos) {
+      attached = argument.substr(equals + 1);
+      argument.resize(equals);
+    }
+    auto value = [&] {
+      if (attached) return *std::exchange(attached, std::nullopt);
+      if (index + 1 >= arguments.size()) throw std::invalid_argument(argument + " needs a value");
+      return arguments[++index];
+    };
     if (argument == "--help" || argument == "-h") {
       options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
     } else if (argument == "--dest") {
-      options.dest = ValueAfter(arguments, index);
+      options.dest = value();
     } else if (argument == "--home") {
-      options.home = ValueAfter(arguments, index);
+      options.home = value();
     } else if (argument == "--split") {
       options.split = true;
     } else if (argument == "--new-folder") {
@@ -207,9 +244,9 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
     } else if (argument == "--cue") {
       options.cue = true;
     } else if (argument == "--songlist") {
-      options.songlist = OneOf(argument, ValueAfter(arguments, index), "html", "text");
+      options.songlist = OneOf(argument, value(), "html", "text");
     } else if (argument == "--playlist") {
-      options.playlist = OneOf(argument, ValueAfter(arguments, index), "pls", "m3u");
+      options.playlist = OneOf(argument, value(), "pls", "m3u");
     } else if (argument == "--folder-icon") {
       options.folderIcon = true;
     } else if (argument == "--winamp") {
@@ -217,26 +254,16 @@ CliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
     } else if (argument == "--reconnect") {
       options.reconnect = true;
     } else if (argument == "--ca-file") {
-      options.caFile = ValueAfter(arguments, index);
+      options.caFile = value();
     } else if (argument == "--for") {
-      std::string value = ValueAfter(arguments, index);
-      size_t used = 0;
-      double seconds = -1;
-      try {
-        seconds = std::stod(value, &used);
-      } catch (const std::exception&) {
-      }
-      if (used != value.size() || !(seconds >= 0) || !std::isfinite(seconds))
-        throw std::invalid_argument("--for takes a number of seconds, not \"" + value + "\"");
-      options.forSeconds = seconds;
-    } else if (ParseDirectoryOption(arguments, index, options.directory)) {
-    } else if (argument.starts_with("-") && argument.size() > 1) {
-      throw std::invalid_argument("unknown option " + argument);
+      options.forSeconds = Seconds(value());
+    } else if (ParseDirectoryOption(argument, value, options.directory)) {
     } else {
-      positional.push_back(argument);
+      throw std::invalid_argument("unknown option " + argument);
     }
+    if (attached) throw std::invalid_argument(argument + " takes no value");
   }
-  if (options.help) return options;
+  if (options.help || options.version) return options;
   if (positional.empty()) throw std::invalid_argument("a command is needed");
   options.command = positional[0];
   bool needsAddress = options.command == "resolve" || (options.command == "record" && !options.directory.station);

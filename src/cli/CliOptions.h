@@ -41,9 +41,12 @@ struct CliOptions {
   std::optional<std::string> caFile;
   std::optional<double> forSeconds;
   bool help = false;
+  bool version = false;
   CliDirectoryOptions directory;
 };
 
-// Throws std::invalid_argument with a message for the user on bad usage.
+// Options take their value as the next argument or after "=" (--dest=DIR);
+// "--" ends the options, so that an address may begin with "-". Throws
+// std::invalid_argument with a message for the user on bad usage.
 CliOptions ParseCliOptions(const std::vector<std::string>& arguments);
 const char* CliUsage();

@@ -3,9 +3,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
+#include <string_view>
 
 #include "StatusLine.h"
 #include "TerminalText.h"
@@ -36,6 +40,14 @@ bool IsBufferingText(const std::string& text) {
   return StartsWith(text, Trim(Lang.Buffering.Get()) + " ") && EndsWith(text, "%");
 }
 
+// The tens of a buffering text's percentage (0 to 10), or -1.
+int BufferingTenth(const std::string& text) {
+  if (!IsBufferingText(text)) return -1;
+  const size_t start = Trim(Lang.Buffering.Get()).size() + 1;
+  std::optional<int64_t> percent = ParseDecimal(std::string_view(text).substr(start, text.size() - 1 - start));
+  return percent ? static_cast<int>(std::clamp<int64_t>(*percent, 0, 100) / 10) : -1;
+}
+
 // Lang.Connected followed by the dots of the handshake's steps.
 bool IsHandshakeStep(const std::string& text) {
   std::string connected = Trim(Lang.Connected.Get());
@@ -56,6 +68,11 @@ bool CliOutput::Failed() const { return !std::cout; }
 
 void CliOutput::ConsoleText(const std::string& text) {
   if (!terminal_) {
+    // A log takes the filling of the first block in steps of 10 %, not a
+    // line for each piece that arrives.
+    const int tenth = BufferingTenth(text);
+    if (tenth >= 0 && tenth == bufferingTenth_) return;
+    bufferingTenth_ = tenth;
     Line(text);
     return;
   }
@@ -104,7 +121,7 @@ void CliOutput::Refresh() {
   if (status_.empty())
     Clear();
   else
-    Draw(StatusLineText(state, status_, Now(), TerminalWidth()));
+    Draw(StatusLineText(state, status_, MonotonicNow(), TerminalWidth()));
 }
 
 void CliOutput::Finish() {
@@ -132,7 +149,7 @@ void CliOutput::PrintSongs(const RecordingSnapshot& state, bool all) {
   // A new recording has begun with an empty list.
   if (count < songsPrinted_) songsPrinted_ = 0;
   size_t finished = all ? count : (count > 0 ? count - 1 : 0);
-  TDateTime now = Now();
+  TDateTime now = MonotonicNow();
   for (; songsPrinted_ < finished; ++songsPrinted_) PrintAbove(SongLineText(state, songsPrinted_, now));
 }
 

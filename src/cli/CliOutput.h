@@ -1,6 +1,7 @@
 #pragma once
 // Where the headless recorder's texts go. Piped or redirected, every text is
-// a line of its own, for logs and scripts. On a terminal the progress of the
+// a line of its own, for logs and scripts (the buffering of the first block
+// at most once per 10 %). On a terminal the progress of the
 // recording (buffering, the handshake's steps, the station's texts and the
 // figures) rewrites one status line in place, and each finished song and
 // every other text is printed above it. Everything printed is made safe for
@@ -49,4 +50,5 @@ class CliOutput {
   std::string status_;       // the latest progress text
   size_t songsPrinted_ = 0;  // of the recording's song list
   bool drawn_ = false;       // the status line is on the screen
+  int bufferingTenth_ = -1;  // piped: the tens of the buffering percentage printed last
 };

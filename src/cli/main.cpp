@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -17,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "CliDirectory.h"
@@ -25,9 +24,11 @@
 #include "CliStartup.h"
 #include "actions/RecorderActions.h"
 #include "config/Settings.h"
+#include "config/Version.h"
 #include "discovery/PlaylistResolver.h"
 #include "engine/StreamClient.h"
 #include "engine/StreamThread.h"
+#include "net/HostPort.h"
 #include "net/TlsSession.h"
 #include "frontend/LoopFrontEnd.h"
 #include "text/TextUtil.h"
@@ -40,6 +41,8 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kStatusTick{500};
 // --for beyond this many seconds (about 30 years) is as good as no end.
 constexpr double kLongestRun = 1e9;
+
+constexpr const char* kNoStreamAddress = "No stream address was found in the playlist.";
 
 // The front end of the headless recorder: console texts go to the output,
 // the address box is one string.
@@ -58,15 +61,33 @@ class CliFrontEnd : public LoopFrontEnd {
   // The last console text as the engine gave it.
   std::string lastText;
   std::string startFailure;
+  // A text that may be why the run ends (a recording's stop reason, a
+  // playlist's failure) waits here: printed as a status text when another
+  // text follows, it goes to standard error instead when it stays the last.
+  std::optional<std::string> heldText;
 
   void ShowConsoleMessage(const std::string& message) override {
     if (message == lastText) return;
     lastText = message;
-    output.ConsoleText(message);
+    PrintHeldText();
+    const std::string reason = StreamClient.StopReason.Get();
+    if ((!reason.empty() && message == reason) || !RecordingActive())
+      heldText = message;
+    else
+      output.ConsoleText(message);
+  }
+  void PrintHeldText() {
+    if (heldText) output.ConsoleText(*std::exchange(heldText, std::nullopt));
+  }
+  // Why the run failed, on standard error, as its last line.
+  void PrintReason(const std::string& reason) {
+    if (heldText != reason) PrintHeldText();
+    heldText.reset();
+    output.ErrorLine(reason);
   }
   void SetAddressText(const std::string& text) override { address = text; }
   void AddAddress(const std::string& text) override {
-    address = Trim(ReplaceAll(text, "http://", ""));
+    address = Trim(WithoutHttpScheme(text));
     addedAddresses.push_back(address);
   }
   void EnableSchedulerTimer() override {}
@@ -97,9 +118,9 @@ class CliFrontEnd : public LoopFrontEnd {
 std::mutex frontEndMutex;
 CliFrontEnd* signalTarget = nullptr;
 
-// SIGINT and SIGTERM are waited for on a thread of their own, which hands the
-// stop to the main loop. A posted task (not a bare wake-up) makes sure the
-// loop sees it even when it is just about to wait.
+// SIGINT, SIGTERM and SIGHUP are waited for on a thread of their own, which
+// hands the stop to the main loop. A posted task (not a bare wake-up) makes
+// sure the loop sees it even when it is just about to wait.
 void WatchSignals(sigset_t signals) {
   while (true) {
     int received = 0;
@@ -147,7 +168,7 @@ int Record(CliFrontEnd& cli, const CliOptions& options) {
   }
   cli.address = options.address;
   if (!cli.Start()) {
-    cli.output.Line(cli.startFailure);
+    cli.PrintReason(cli.startFailure);
     return 1;
   }
   std::optional<SteadyClock::time_point> deadline;
@@ -155,32 +176,37 @@ int Record(CliFrontEnd& cli, const CliOptions& options) {
     deadline = SteadyClock::now() + std::chrono::milliseconds(static_cast<int64_t>(*options.forSeconds * 1000));
   RunUntilIdle(cli, deadline);
   cli.output.Finish();
-  if (cli.stopApplied) return 0;
-  if (!cli.startFailure.empty()) {
-    cli.output.Line(cli.startFailure);
-    return 1;
+  // The last word: a start that was abandoned, the text that ended the run
+  // (a stop reason, or why a playlist gave nothing), or the last recording's reason.
+  std::string reason = !cli.startFailure.empty() ? cli.startFailure
+                       : cli.heldText            ? *cli.heldText
+                       : cli.recordingsStarted == 0 ? kNoStreamAddress
+                                                    : StreamClient.StopReason.Get();
+  // A document that could not be written is a failure however the recording
+  // ended; the engine's last text (its stop reason) names it.
+  const bool documentLost = !StreamClient.DocumentFailure.Empty();
+  if ((cli.stopApplied && !documentLost) || reason.empty()) {
+    cli.PrintHeldText();
+    return documentLost ? 1 : 0;
   }
-  if (cli.recordingsStarted == 0) {
-    cli.output.Line("No stream address was found in the playlist.");
-    return 1;
-  }
-  std::string reason = StreamClient.StopReason;
-  if (!reason.empty()) {
-    // The engine shows the reason as its last text; it is printed here only
-    // when something else came after it.
-    if (cli.lastText != reason) cli.output.Line(reason);
-    return 1;
-  }
-  return 0;
+  cli.PrintReason(reason);
+  return 1;
 }
 
 int Resolve(CliFrontEnd& cli, const std::string& address) {
   cli.resolveOnly = true;
-  if (!StartPlaylistResolver(Trim(ReplaceAll(address, "http://", "")))) return 1;
+  if (!StartPlaylistResolver(Trim(WithoutHttpScheme(address)))) {
+    cli.PrintReason(cli.heldText ? *cli.heldText
+                                 : "\"" + address +
+                                       "\" is no playlist address (.pls, .m3u or .xspf, with a port that is a number).");
+    return 1;
+  }
   RunUntilIdle(cli, std::nullopt);
   if (cli.stopApplied) return 0;
   for (const std::string& found : cli.addedAddresses) cli.output.Line(found);
-  return cli.addedAddresses.empty() ? 1 : 0;
+  if (!cli.addedAddresses.empty()) return 0;
+  cli.PrintReason(cli.heldText ? *cli.heldText : kNoStreamAddress);
+  return 1;
 }
 
 // Everything after the command line, with the front end installed.
@@ -195,10 +221,10 @@ int Run(CliFrontEnd& cli, const CliOptions& options) {
   ApplyOptions(options);
   if (options.caFile) {
     // Checked here, so that a mistyped name is a usage error and not the
-    // stop reason of the first https connection.
-    std::ifstream caFile(*options.caFile);
-    if (!caFile || std::filesystem::is_directory(*options.caFile)) {
-      cli.output.ErrorLine("airwavebottler-cli: --ca-file: cannot read " + *options.caFile);
+    // stop reason of the first https connection. A FIFO is refused without
+    // being opened for reading, which would wait for a writer.
+    if (std::optional<std::string> problem = CaFileProblem(*options.caFile)) {
+      cli.output.ErrorLine("airwavebottler-cli: --ca-file: " + *problem);
       return 2;
     }
     SetExtraCaFile(*options.caFile);
@@ -251,14 +277,19 @@ int main(int argc, char** argv) {
     std::cout << CliUsage();
     return 0;
   }
+  if (options.version) {
+    std::cout << "airwavebottler-cli " << ProgramVersion() << std::endl;
+    return 0;
+  }
 
-  // Blocked in every thread: SIGINT and SIGTERM are taken by the signal
-  // thread, and a write to a closed pipe fails (EPIPE) instead of killing
-  // the program before the recording is finished.
+  // Blocked in every thread: SIGINT, SIGTERM and SIGHUP (the terminal has
+  // gone) are taken by the signal thread, and a write to a closed pipe fails
+  // (EPIPE) instead of killing the program before the recording is finished.
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
   sigset_t blocked = signals;
   sigaddset(&blocked, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &blocked, nullptr);

@@ -402,7 +402,7 @@ void TMainFRM::GetQuickInfoTimerTimer() {
     }
   }
   const RecordingSnapshot state = TakeRecordingSnapshot();
-  const TDateTime now = Now();
+  const TDateTime now = MonotonicNow();
   if (state.IsConnected) {
     RipTimeLabel->setText(Text(RipTimeText(state, now)));
     StreamTypeLabel->setText(Text(StreamTypeText(state)));

@@ -14,6 +14,7 @@
 #include "config/LanguageFile.h"
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
+#include "config/SettingsRanges.h"
 #include "display/DriveView.h"
 #include "display/SettingsChoices.h"
 #include "text/TextUtil.h"
@@ -26,8 +27,6 @@ std::string Bytes(const QString& text) { return text.toStdString(); }
 constexpr int kClientWidth = 489;
 constexpr int kClientHeight = 375;
 constexpr int kNumberBoxWidth = 72;
-// One-off timed recordings can be set this far ahead.
-constexpr int kLastStartYear = 2100;
 
 constexpr const char* kInvalidLanguage = "You must select a valid language from the list!";
 
@@ -77,9 +76,9 @@ QGroupBox* Group(const QString& objectName, const QString& title, QWidget* paren
   return group;
 }
 
-NumberBox* Number(const QString& objectName, int minimum, int maximum, QWidget* parent,
+NumberBox* Number(const QString& objectName, SettingRange range, QWidget* parent,
                   const QString& accessibleName = QString()) {
-  auto* box = new NumberBox(objectName, minimum, maximum, parent);
+  auto* box = new NumberBox(objectName, range.minimum, range.maximum, parent);
   box->setFixedWidth(kNumberBoxWidth);
   if (!accessibleName.isEmpty()) box->setAccessibleName(accessibleName);
   return box;
@@ -252,15 +251,15 @@ QWidget* TSettingsFRM::BuildMainPage() {
   ForgetChoiceWhenEdited(LanguageCB);
 
   MaxRecentsLbl = Label("MaxRecentsLbl", "Maximum recents in the address list:", g);
-  SpinEdit1 = Number("SpinEdit1", 5, 50, g);
+  SpinEdit1 = Number("SpinEdit1", kMaxRecentsRange, g);
   ShoutCastBrowserRefreshLbl = Label("ShoutCastBrowserRefreshLbl", "ShoutCast Browser Refresh time:", g);
-  BrowserRefreshSpin = Number("BrowserRefreshSpin", 0, 50, g);
+  BrowserRefreshSpin = Number("BrowserRefreshSpin", kBrowserRefreshMinutesRange, g);
   MinutesLbl = Label("MinutesLbl", "minutes", g);
   ScrollSpeedLbl = Label("ScrollSpeedLbl", "Scrolled text speed:", g);
-  ScrollerSpeedSpin = Number("ScrollerSpeedSpin", 50, 500, g);
+  ScrollerSpeedSpin = Number("ScrollerSpeedSpin", kTextSpeedRange, g);
   MSLbl = Label("MSLbl", "ms", g);
   ScrollWaitTimeLbl = Label("ScrollWaitTimeLbl", "Scroller Waiting time:", g);
-  ScrollerWaitTimeSpin = Number("ScrollerWaitTimeSpin", 1, 10, g);
+  ScrollerWaitTimeSpin = Number("ScrollerWaitTimeSpin", kScrollerWaitSecondsRange, g);
   SecondsLbl = Label("SecondsLbl", "seconds", g);
   MaxRecentsLbl->setBuddy(SpinEdit1);
   ShoutCastBrowserRefreshLbl->setBuddy(BrowserRefreshSpin);
@@ -396,17 +395,17 @@ QWidget* TSettingsFRM::BuildSchedulerPage() {
   DaylyCB = CheckBox("DaylyCB", "Use it every days", g);
 
   StartDateLbl = Label("StartDateLbl", "Start Date:", g);
-  SpinEdit2 = Number("SpinEdit2", 2008, kLastStartYear, g);
-  SpinEdit3 = Number("SpinEdit3", 1, 12, g, "Start month");
-  SpinEdit4 = Number("SpinEdit4", 1, 31, g, "Start day");
+  SpinEdit2 = Number("SpinEdit2", kStartYearRange, g);
+  SpinEdit3 = Number("SpinEdit3", kMonthRange, g, "Start month");
+  SpinEdit4 = Number("SpinEdit4", kDayRange, g, "Start day");
   StartTimeLbl = Label("StartTimeLbl", "Start Time:", g);
-  SpinEdit5 = Number("SpinEdit5", 1, 23, g);
-  SpinEdit6 = Number("SpinEdit6", 0, 59, g, "Start minute");
-  SpinEdit7 = Number("SpinEdit7", 0, 59, g, "Start second");
+  SpinEdit5 = Number("SpinEdit5", kStartHourRange, g);
+  SpinEdit6 = Number("SpinEdit6", kMinuteRange, g, "Start minute");
+  SpinEdit7 = Number("SpinEdit7", kSecondRange, g, "Start second");
   RecordLengthLbl = Label("RecordLengthLbl", "Length:", g);
-  SpinEdit8 = Number("SpinEdit8", 0, 23, g);
-  SpinEdit9 = Number("SpinEdit9", 0, 59, g, "Length minutes");
-  SpinEdit10 = Number("SpinEdit10", 0, 59, g, "Length seconds");
+  SpinEdit8 = Number("SpinEdit8", kLengthHourRange, g);
+  SpinEdit9 = Number("SpinEdit9", kMinuteRange, g, "Length minutes");
+  SpinEdit10 = Number("SpinEdit10", kSecondRange, g, "Length seconds");
   StartDateLbl->setBuddy(SpinEdit2);
   StartTimeLbl->setBuddy(SpinEdit5);
   RecordLengthLbl->setBuddy(SpinEdit8);

@@ -143,7 +143,7 @@ void TSongListFRM::CloseBtnClick() {
 
 void TSongListFRM::Timer1Timer() {
   RecordingSnapshot state = TakeRecordingSnapshot();
-  std::optional<std::vector<SongGridRow>> rows = SongGridRows(state, Now());
+  std::optional<std::vector<SongGridRow>> rows = SongGridRows(state, MonotonicNow());
   if (!rows) return;
   ShowRows(*rows);
   shown_ = std::move(state);

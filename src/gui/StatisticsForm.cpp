@@ -371,7 +371,7 @@ void TStatisticsFRM::FormCreate() {
 void TStatisticsFRM::Timer1Timer() {
   // Screen readers get the report twice a second, not at every refresh.
   Memo1->setAccessibleDescription(Memo1->Text());
-  const QString text = MemoText(SongInfoText(TakeRecordingSnapshot(), Now()));
+  const QString text = MemoText(SongInfoText(TakeRecordingSnapshot(), MonotonicNow()));
   if (text == songInfo_) return;
   songInfo_ = text;
   Memo2->setPlainText(text);

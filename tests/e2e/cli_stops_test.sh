@@ -7,7 +7,10 @@
 #     exit 0, SIGTERM ends it in a redirect's pause, and without either the
 #     cap on redirects in a row ends it with exit 1 and its reason, once;
 #   - a reader of standard output that goes away during the demo: the
-#     recording is stopped and finished, with exit 0.
+#     recording is stopped and finished, with exit 0, and one that goes
+#     before any audio came leaves no empty file;
+#   - a stop whose song list does not fit under a file-size limit: exit 1,
+#     and the last line says what was not written.
 # Both servers are small Python programs on 127.0.0.1 that log each
 # connection they accept.
 #
@@ -19,7 +22,9 @@ source "$(dirname "$0")/cli_lib.sh"
 cli_start cli_stops_test.sh "${1:-}"
 
 # server.py PORTFILE MODE LOG: "trickle" answers with a playlist one byte per
-# second; "redirect" answers every request with a 302 to its own address.
+# second; "redirect" answers every request with a 302 to its own address;
+# "tiny" sends a stream of three 100-byte blocks under a long title, then
+# nothing until the client goes.
 cat > "$work/server.py" << 'EOF'
 import os, socket, sys, threading, time
 portfile, mode, log = sys.argv[1:4]
@@ -44,6 +49,13 @@ def serve(client):
             for byte in body:
                 client.sendall(bytes([byte]))
                 time.sleep(1)
+        elif mode == "tiny":
+            title = b"StreamTitle='A - " + b"x" * 300 + b"';"
+            title += b"\0" * (-len(title) % 16)
+            client.sendall(b"ICY 200 OK\r\nicy-name:Tiny\r\ncontent-type:audio/mpeg\r\nicy-metaint:100\r\n\r\n")
+            for _ in range(3):
+                client.sendall(b"\x55" * 100 + bytes([len(title) // 16]) + title)
+            client.recv(1)
         else:
             client.sendall(b"HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:%d/loop\r\n\r\n" % port)
     except OSError:
@@ -157,5 +169,31 @@ status=$(cat "$work/reader.status")
 [ "$status" -eq 0 ] && pass "a reader that goes stops the demo with exit 0" || fail "a reader that goes: exit $status"
 ls "$work/reader/recordings"/*.mp3.pls > /dev/null 2>&1 && ls "$work/reader/recordings"/*.mp3.html > /dev/null 2>&1 &&
   pass "a reader that goes: the recording was finished" || fail "a reader that goes: $(ls "$work/reader/recordings")"
+
+# A reader that goes at the first buffering text, while the first block is
+# still coming: the first file, created empty, does not stay.
+mkdir "$work/early"
+(cd "$work/early" && timeout 120 "$cli" demo | grep -m 1 -q "^Buffering"; echo "${PIPESTATUS[0]}" > "$work/early.status")
+status=$(cat "$work/early.status")
+[ "$status" -eq 0 ] && pass "a reader that goes while the demo buffers stops it with exit 0" || fail "an early reader: exit $status"
+empty=$(find "$work/early" -type f -empty | wc -l)
+[ "$empty" -eq 0 ] && pass "a stop before any audio leaves no empty file" || fail "empty files: $(find "$work/early" -type f -empty)"
+
+# --- a stop, and a song list that does not fit ----------------------------------
+# Under a file-size limit of 1 KiB the audio (three blocks of 100 bytes) and
+# the playlist fit, the HTML song list does not. Standard output goes through
+# a pipe, which the limit does not cover.
+serve tiny
+mkdir "$work/full"
+(ulimit -f 1 && exec "$cli" record "127.0.0.1:$port/" --dest "$work/full" --songlist html --playlist pls --for 2) 2>&1 |
+  cat > "$work/out"
+status=${PIPESTATUS[0]}
+[ "$status" -eq 1 ] && pass "a song list that does not fit: exit 1" || fail "a song list that does not fit: exit $status"
+last=$(tail -n 1 "$work/out")
+case "$last" in
+  "Connection closed. Cannot write file \"$work/full/"*".mp3.html\". File too large") pass "the last line names the song list" ;;
+  *) fail "a song list that does not fit, last line: $last" ;;
+esac
+ls "$work/full"/*.mp3.pls > /dev/null 2>&1 && pass "the playlist that fits was written" || fail "no playlist: $(ls "$work/full")"
 
 cli_finish "cli stops"

@@ -19,7 +19,7 @@ cli_start cli_terminal_test.sh "${1:-}"
 
 # The station: block 0 has no title (so the station's name is shown), then
 # three titles of four blocks each, a pause of two seconds in the middle
-# song, and the end of the stream. The first block comes in small pieces.
+# song, and the end of the stream. The first block comes in 64 small pieces.
 # A request for a .pls gets a playlist whose entries carry escape sequences.
 cat > "$work/station.py" << 'EOF'
 import os, socket, sys, threading, time
@@ -46,9 +46,11 @@ def serve(client):
         client.sendall(b"ICY 200 OK\r\nicy-name:Evil\x1b[31mRadio\x1b[0m\r\ncontent-type:audio/mpeg\r\n"
                        b"icy-description:Escape\x1b[5mFM\r\nicy-metaint:%d\r\n\r\n" % META_INTERVAL)
         audio = b"\xff" * META_INTERVAL
-        for piece in range(0, META_INTERVAL, 256):
-            client.sendall(audio[piece:piece + 256])
-            time.sleep(0.05)
+        # The first block in 64 pieces: as many buffering texts.
+        client.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        for piece in range(0, META_INTERVAL, 32):
+            client.sendall(audio[piece:piece + 32])
+            time.sleep(0.006)
         client.sendall(b"\0")
         for block in range(12):
             # The first titled block in pieces too: the station's name is shown meanwhile.
@@ -198,11 +200,17 @@ grep -qxF 'Evil [31mRadio [0m - Escape [5mFM' "$work/piped.out" && pass "piped: 
   fail "piped: no safe station name in: $(cat -v "$work/piped.out")"
 grep -qxF 'Second 31mArtist - Song Two' "$work/piped.out" && pass "piped: a title is a line of its own, made safe" ||
   fail "piped: no safe title line in: $(cat -v "$work/piped.out")"
-[ "$(grep -c '^Buffering [0-9]*%$' "$work/piped.out")" -ge 2 ] && pass "piped: each buffering text is a line" ||
-  fail "piped: buffering lines: $(grep -c Buffering "$work/piped.out")"
-reason=$(tail -n 1 "$work/piped.out")
-[ "$(grep -cxF "$reason" "$work/piped.out")" -eq 1 ] && pass "piped: the reason \"$reason\" is printed once, last" ||
-  fail "piped: the reason \"$reason\" is printed $(grep -cxF "$reason" "$work/piped.out") times"
+# The first block arrives in 64 pieces, each a buffering text: a log gets a
+# line for each tenth of it that is reached, never two in one tenth.
+buffering=$(grep -o '^Buffering [0-9]*%$' "$work/piped.out" | tr -dc '0-9\n' | awk '{print int($1 / 10)}')
+[ "$(wc -l <<< "$buffering")" -ge 2 ] && [ -z "$(uniq -d <<< "$buffering")" ] &&
+  pass "piped: buffering is a line per tenth ($(wc -l <<< "$buffering") lines)" ||
+  fail "piped: buffering lines: $(grep Buffering "$work/piped.out" | tr '\n' ' ')"
+# Why the recording ended: the last line of standard error, and only there.
+reason=$(tail -n 1 "$work/piped.err")
+[ -n "$reason" ] && [ "$(grep -cxF "$reason" "$work/piped.err")" -eq 1 ] && ! grep -qxF "$reason" "$work/piped.out" &&
+  pass "piped: the reason \"$reason\" is printed once, on standard error" ||
+  fail "piped: the reason \"$reason\": out $(grep -cxF "$reason" "$work/piped.out"), err $(cat "$work/piped.err")"
 
 # The entries of a playlist reach the output without passing the engine's
 # reading of stream headers and titles.
@@ -228,9 +236,10 @@ for columns in 60 100; do
   python3 "$work/check_terminal.py" "$columns" "$tty.out" > "$tty.check"
   failures=$((failures + $?))
   sed "s/^\(ok\|FAIL\): /&$columns columns: /" "$tty.check"
-  grep -qxF "last line: $reason" "$tty.check" && pass "$columns columns: the same reason ends the output" ||
-    fail "$columns columns: the reason \"$reason\" is not the $(grep '^last line' "$tty.check")"
-  grep -qx "times: 1" "$tty.check" || fail "$columns columns: the reason is printed $(grep '^times' "$tty.check")"
+  [ -n "$reason" ] && [ "$(cat "$tty.err")" = "$reason" ] && pass "$columns columns: the same reason, on standard error" ||
+    fail "$columns columns: standard error holds $(cat "$tty.err")"
+  grep -qxF "last line: $reason" "$tty.check" && fail "$columns columns: the reason is on the terminal's output too"
+  grep -qx "times: 1" "$tty.check" || fail "$columns columns: the last line is printed $(grep '^times' "$tty.check")"
 done
 
 cli_finish "cli terminal"

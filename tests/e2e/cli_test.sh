@@ -48,7 +48,8 @@ AIRWAVEBOTTLER_HOME="$home" expect_status 0 "settings from AIRWAVEBOTTLER_HOME w
 grep -qx "CreateCUE = true" "$work/out" && grep -qx "SplitFiles = false" "$work/out" || fail "--cue did not override: $(cat "$work/out")"
 expect_status 1 "a German recording that fails" "$cli" record 127.0.0.1:9/ --home "$home" --dest "$work"
 [ "$(md5sum < "$home/System/settings.ini")" = "$before" ] || fail "the settings file was written"
-grep -q "Verbinde" "$work/out" && pass "the chosen language speaks" || fail "no German text in: $(cat "$work/out")"
+grep -q "Vorbereiten" "$work/out" && grep -qx "Verbindung abgelehnt." "$work/err" && pass "the chosen language speaks" ||
+  fail "no German text in: $(cat "$work/out" "$work/err")"
 # The rule that one-file recordings with a CUE sheet exclude splitting and
 # its folder is applied once, by the loading: all three keys at 1 load with
 # splitting off and the folder kept. Only the options' own choices change that.
@@ -77,10 +78,49 @@ expect_status 0 "languages" "$cli" languages
 [ "$(sort "$work/out")" = "$(printf 'Deutsch\nEnglish')" ] || fail "languages: $(cat "$work/out")"
 
 # --- a recording that fails: nothing listens on the port -----------------------
+# The reason is the last line of standard error, printed once; the status
+# texts stay on standard output.
+reason_is() {  # description, expected reason
+  [ "$(tail -n 1 "$work/err")" = "$2" ] && [ "$(grep -cxF "$2" "$work/err" "$work/out" | awk -F: '{n += $NF} END {print n}')" -eq 1 ] &&
+    pass "$1: \"$2\" once, on standard error" || fail "$1: out: $(cat "$work/out") err: $(cat "$work/err")"
+}
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 expect_status 1 "unreachable server" "$cli" record "127.0.0.1:$port/" --dest "$work"
-[ "$(tail -n 1 "$work/out")" = "Connection timed out." ] || fail "last line: $(tail -n 1 "$work/out")"
-[ "$(grep -cx "Connection timed out." "$work/out")" -eq 1 ] || fail "the reason is not printed once: $(cat "$work/out")"
+reason_is "a refused connection" "Connection refused."
+# (The worker's texts may be superseded by the reason before they are shown;
+# the start action's own is always there.)
+grep -qx "Preparing..." "$work/out" || fail "the status texts are not on standard output: $(cat "$work/out")"
+expect_status 1 "a port that cannot be" "$cli" record "127.0.0.1:70000/" --dest "$work"
+reason_is "port 70000" "Invalid port number."
+# Names that do not resolve and networks out of reach, in a network namespace
+# with nothing in it: no lookup leaves the machine.
+if unshare -rn true 2> /dev/null; then
+  expect_status 1 "an unknown host" unshare -rn "$cli" record radio.example.org:8000/live --dest "$work"
+  reason_is "an unknown host" "Host not found."
+  expect_status 1 "a network out of reach" unshare -rn "$cli" record 10.1.2.3:8000/live --dest "$work"
+  reason_is "a network out of reach" "Network is unreachable."
+  expect_status 1 "resolve from an unknown host" unshare -rn "$cli" resolve radio.example.org/listen.pls
+  reason_is "resolve from an unknown host" "Host not found."
+else
+  echo "skipped: unshare -rn is not permitted (unknown hosts, unreachable networks)"
+fi
+
+# --- the command line: --version, --opt=value, "--" ------------------------------
+expect_status 0 "--version" "$cli" --version
+[ "$(cat "$work/out")" = "airwavebottler-cli 0.7.1.9" ] || fail "--version: $(cat "$work/out")"
+expect_status 0 "--home=DIR --cue" "$cli" settings --home="$home" --cue
+grep -qx "CreateCUE = true" "$work/out" && grep -qx "Language = Deutsch" "$work/out" || fail "--home=DIR: $(cat "$work/out")"
+expect_status 2 "a flag with a value" "$cli" settings --cue=1
+expect_status 2 "--dest=DIR that is missing" "$cli" record 127.0.0.1:9/ --dest="$work/elsewhere"
+grep -q "elsewhere" "$work/err" || fail "--dest=DIR: the folder is not named: $(cat "$work/err")"
+expect_status 1 "an address after --" "$cli" resolve -- -radio.mp3
+grep -q -- '"-radio.mp3" is no playlist address' "$work/err" || fail "the address after --: $(cat "$work/err")"
+# A CA file that is a FIFO is refused at once, without waiting for a writer.
+mkfifo "$work/ca.fifo"
+SECONDS=0
+expect_status 2 "a FIFO as --ca-file" timeout -k 2 10 "$cli" record https://127.0.0.1:9/ --ca-file "$work/ca.fifo"
+[ "$SECONDS" -lt 5 ] || fail "a FIFO as --ca-file took ${SECONDS}s"
+grep -q "is not a regular file" "$work/err" || fail "a FIFO as --ca-file: $(cat "$work/err")"
 
 # --- playlists: resolve, and record the last address found ---------------------
 mkdir "$work/web"
@@ -95,16 +135,41 @@ expect_status 0 "resolve a PLS" "$cli" resolve "127.0.0.1:$web_port/station.pls"
 [ "$(cat "$work/out")" = "$(printf 'radio.example:8000/one\n127.0.0.1:%s/two' "$port")" ] || fail "PLS gave: $(cat "$work/out")"
 expect_status 0 "resolve an M3U without a last line end" "$cli" resolve "http://127.0.0.1:$web_port/station.m3u"
 [ "$(cat "$work/out")" = "$(printf 'a.example/x\nb.example:81/y')" ] || fail "M3U gave: $(cat "$work/out")"
+# The scheme in capitals, and XML's entities in a location.
+printf '<?xml version="1.0"?>\n<playlist><trackList>\n<track><location>HTTP://a.example/x?b=1&amp;c=2</location></track>\n</trackList></playlist>\n' \
+  > "$work/web/station.xspf"
+expect_status 0 "resolve an XSPF" "$cli" resolve "HTTP://127.0.0.1:$web_port/station.xspf"
+[ "$(cat "$work/out")" = "a.example/x?b=1&c=2" ] || fail "XSPF gave: $(cat "$work/out")"
+# An IPv6 literal in brackets.
+if python3 -c 'import socket; socket.socket(socket.AF_INET6).bind(("::1", 0))' 2> /dev/null; then
+  v6_port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET6); s.bind(("::1",0)); print(s.getsockname()[1])')
+  (cd "$work/web" && exec timeout 120 python3 -m http.server "$v6_port" --bind ::1 > /dev/null 2>&1) &
+  pids+=($!)
+  for _ in $(seq 1 50); do curl -s -g -o /dev/null "http://[::1]:$v6_port/" && break; sleep 0.1; done
+  expect_status 0 "resolve from an IPv6 address" "$cli" resolve "[::1]:$v6_port/station.pls"
+  [ "$(cat "$work/out")" = "$(printf 'radio.example:8000/one\n127.0.0.1:%s/two' "$port")" ] ||
+    fail "PLS over IPv6 gave: $(cat "$work/out")"
+else
+  echo "skipped: no IPv6 loopback address"
+fi
 expect_status 1 "resolve a missing playlist" "$cli" resolve "127.0.0.1:$web_port/none.pls"
+reason_is "resolve a missing playlist" "No stream address was found in the playlist."
+expect_status 1 "resolve from a port where nothing listens" "$cli" resolve "127.0.0.1:$port/station.pls"
+reason_is "resolve from a port where nothing listens" "Connection refused."
 # The last address of the playlist is recorded; nothing listens there.
 expect_status 1 "record through a playlist" "$cli" record "127.0.0.1:$web_port/station.pls" --dest "$work"
-[ "$(tail -n 1 "$work/out")" = "Connection timed out." ] || fail "playlist record, last line: $(tail -n 1 "$work/out")"
-[ "$(grep -cx "Connection timed out." "$work/out")" -eq 1 ] || fail "playlist record: the reason is not printed once"
+reason_is "record through a playlist" "Connection refused."
 # A server that refuses the stream (404): its reason, once, as the last line.
 expect_status 1 "a refused stream" "$cli" record "127.0.0.1:$web_port/missing" --dest "$work"
-reason=$(tail -n 1 "$work/out")
-[ -n "$reason" ] && [ "$(grep -cxF "$reason" "$work/out")" -eq 1 ] && pass "the refusal \"$reason\" is printed once, last" ||
-  fail "a refused stream: $(cat "$work/out")"
+reason=$(tail -n 1 "$work/err")
+[ -n "$reason" ] && reason_is "a refused stream" "$reason"
+# A playlist that lists itself: followed ten times, then the chain ends with
+# its reason (before, it was fetched thousands of times a second for good).
+printf '[playlist]\r\nFile1=http://127.0.0.1:%s/self.pls\r\n' "$web_port" > "$work/web/self.pls"
+SECONDS=0
+expect_status 1 "a playlist that lists itself" timeout -k 2 30 "$cli" record "127.0.0.1:$web_port/self.pls" --dest "$work"
+reason_is "a playlist that lists itself" "Too many playlists in a row."
+[ "$SECONDS" -lt 30 ] || fail "a playlist that lists itself took ${SECONDS}s"
 
 # --- the demo, ended by its length ---------------------------------------------
 mkdir "$work/demo"
@@ -141,8 +206,9 @@ cues=$(find "$work/demo-cue/recordings" -name '*.cue' | wc -l)
   fail "demo --cue: the CUE sheet lacks tracks: $(cat "$work/demo-cue/recordings"/*.cue 2> /dev/null)"
 
 # --- stops by signal: the recording is finished --------------------------------
-# SIGTERM stops a recording with a CUE sheet, so that all three documents are seen.
-for signal in INT TERM; do
+# SIGTERM stops a recording with a CUE sheet, so that all three documents are
+# seen; SIGHUP (the terminal closed) as SIGTERM does.
+for signal in INT TERM HUP; do
   dir="$work/stop-$signal"
   mkdir -p "$dir"
   extra=()

@@ -24,6 +24,7 @@
 #include "engine/StreamClient.h"
 #include "engine/StreamThread.h"
 #include "frontend/Console.h"
+#include "text/Clock.h"
 #include "TempDir.h"
 
 using mainwindow::Address;
@@ -87,6 +88,12 @@ void MainWindowTest::StartAndStopThroughTheButtons() {
   QCOMPARE(Control<QLabel>(main, "BitrateCaption")->text(), QString("128Kbps"));
   QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(Control<QLabel>(main, "RipTimeLabel")->text()).hasMatch());
   QVERIFY(Control<QTimer>(main, "GetQuickInfoTimer")->isActive());
+  // The wall clock put an hour ahead (daylight saving) leaves the rip time as it was.
+  SetClockForTesting([] { return SystemNow() + 1.0 / 24; });
+  main.GetQuickInfoTimerTimer();
+  SetClockForTesting(nullptr);
+  QVERIFY2(Control<QLabel>(main, "RipTimeLabel")->text().startsWith("00:00:"),
+           qPrintable(Control<QLabel>(main, "RipTimeLabel")->text()));
 
   Press(main, "StopBtn");
   QCOMPARE(ConsoleText(main), Q(Lang.Disconnected.Get()));
@@ -184,13 +191,14 @@ void MainWindowTest::PlaylistAddressGoesThroughTheResolver() {
 }
 
 void MainWindowTest::RecentAddresses() {
-  TestHome home("[Main Settings]\r\nLanguage=English\r\nMax Recents=3\r\n[ShoutCast]\r\n"
-                "Address List=127.0.0.1:1/|127.0.0.1:2/|127.0.0.1:3/|\r\n");
+  // Five, the fewest the settings dialog allows.
+  TestHome home("[Main Settings]\r\nLanguage=English\r\nMax Recents=5\r\n[ShoutCast]\r\n"
+                "Address List=127.0.0.1:1/|127.0.0.1:2/|127.0.0.1:3/|127.0.0.1:5/|127.0.0.1:6/|\r\n");
   StubDesktop desktop;
   TestProgram program(home);
   TMainFRM& main = program.Main();
   auto* address = Control<QComboBox>(main, "AddressCB");
-  QCOMPARE(BoxItems(main), QStringList({"127.0.0.1:1/", "127.0.0.1:2/", "127.0.0.1:3/"}));
+  QCOMPARE(BoxItems(main), QStringList({"127.0.0.1:1/", "127.0.0.1:2/", "127.0.0.1:3/", "127.0.0.1:5/", "127.0.0.1:6/"}));
   QCOMPARE(address->currentText(), QString("127.0.0.1:1/"));
 
   // Nothing listens on these ports: each start fails at once, after the
@@ -202,16 +210,16 @@ void MainWindowTest::RecentAddresses() {
   };
   // An address already listed moves to the front, once.
   QVERIFY(start(" http://127.0.0.1:2/ "));
-  QCOMPARE(BoxItems(main), QStringList({"127.0.0.1:2/", "127.0.0.1:1/", "127.0.0.1:3/"}));
+  QCOMPARE(BoxItems(main), QStringList({"127.0.0.1:2/", "127.0.0.1:1/", "127.0.0.1:3/", "127.0.0.1:5/", "127.0.0.1:6/"}));
   QCOMPARE(address->currentText(), QString("127.0.0.1:2/"));
   // A new one on a full list drops the oldest.
   QVERIFY(start("127.0.0.1:4/"));
-  QCOMPARE(BoxItems(main), QStringList({"127.0.0.1:4/", "127.0.0.1:2/", "127.0.0.1:1/"}));
+  QCOMPARE(BoxItems(main), QStringList({"127.0.0.1:4/", "127.0.0.1:2/", "127.0.0.1:1/", "127.0.0.1:3/", "127.0.0.1:5/"}));
   QVERIFY(QString::fromStdString(ReadTestFile(home / "System/settings.ini"))
-              .contains("Address List=127.0.0.1:4/|127.0.0.1:2/|127.0.0.1:1/|"));
+              .contains("Address List=127.0.0.1:4/|127.0.0.1:2/|127.0.0.1:1/|127.0.0.1:3/|127.0.0.1:5/|"));
   // Starting the address at the front keeps the list as it is.
   QVERIFY(start("127.0.0.1:4/"));
-  QCOMPARE(BoxItems(main), QStringList({"127.0.0.1:4/", "127.0.0.1:2/", "127.0.0.1:1/"}));
+  QCOMPARE(BoxItems(main), QStringList({"127.0.0.1:4/", "127.0.0.1:2/", "127.0.0.1:1/", "127.0.0.1:3/", "127.0.0.1:5/"}));
 }
 
 void MainWindowTest::ScrollerCountsCharacters() {

@@ -194,6 +194,25 @@ int UnusedPort() {
   return port;
 }
 
+UnansweringPort::UnansweringPort() {
+  sockaddr_in address;
+  listen_ = BoundSocket(address);
+  ::listen(listen_, 0);
+  port_ = ntohs(address.sin_port);
+  // The queue takes one connection more than its backlog.
+  for (int i = 0; i < 4; ++i) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    fillers_.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+UnansweringPort::~UnansweringPort() {
+  for (int fd : fillers_) ::close(fd);
+  ::close(listen_);
+}
+
 std::string HttpAnswer(std::string_view statusLine, std::string_view body,
                        std::string_view contentType) {
   std::string answer(statusLine);

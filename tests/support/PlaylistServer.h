@@ -76,6 +76,22 @@ class CannedHttpServer {
 // A port on 127.0.0.1 that nothing listens on (connections are refused).
 int UnusedPort();
 
+// A listening socket on 127.0.0.1 whose accept queue is full: a connect to
+// it hangs until its time-out, as to a server that does not answer.
+class UnansweringPort {
+ public:
+  UnansweringPort();
+  ~UnansweringPort();
+  UnansweringPort(const UnansweringPort&) = delete;
+  UnansweringPort& operator=(const UnansweringPort&) = delete;
+  int Port() const { return port_; }
+
+ private:
+  int listen_ = -1;
+  int port_ = 0;
+  std::vector<int> fillers_;
+};
+
 // "<statusLine>\r\n" + headers + "\r\n" + body.
 std::string HttpAnswer(std::string_view statusLine, std::string_view body,
                        std::string_view contentType = "audio/x-scpls");

@@ -20,6 +20,13 @@ void UseTestLanguage() {
   Lang.FileSaveError = "Unable to write the file!";
   Lang.Preparing = "Preparing";
   Lang.Reconnecting = "Reconnecting in {s} s (try {n})...";
+  // Worded unlike the network layer's own texts, so that a test sees which one is shown.
+  Lang.ConnectionRefused = "The server refused the connection.";
+  Lang.HostNotFound = "No such host.";
+  Lang.NetworkUnreachable = "The network cannot be reached.";
+  Lang.InvalidPort = "No such port.";
+  Lang.TooManyPlaylists = "Too many playlists in a row.";
+  Lang.HLSNotSupported = "This address is an HLS stream (.m3u8), which cannot be recorded.";
 }
 
 bool RecordToEnd(TestFrontEnd& frontEnd, const std::string& address, int limitMs) {

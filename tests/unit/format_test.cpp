@@ -25,6 +25,20 @@ TEST(ConvertBytesTo, Table) {
     EXPECT_EQ(ConvertBytesTo(c.value), c.text) << c.value;
 }
 
+// Whole and fractional counts alike take the locale's separator.
+TEST(ConvertBytesTo, LocaleSeparator) {
+  SetDecimalSeparatorForTesting(",");
+  struct Case {
+    double value;
+    const char* text;
+  };
+  for (Case c : {Case{1024, "1,00 KBytes"}, Case{1536, "1,50 KBytes"}, Case{1536.5, "1,50 KBytes"},
+                 Case{1048575, "1024,00 KBytes"}, Case{1152.25, "1,13 KBytes"}, Case{0.5, "0,5 Bytes"},
+                 Case{1023, "1023 Bytes"}})
+    EXPECT_EQ(ConvertBytesTo(c.value), c.text) << c.value;
+  SetDecimalSeparatorForTesting("");
+}
+
 TEST(ParseStreamAddress, Table) {
   struct Case {
     const char* address;
@@ -43,7 +57,15 @@ TEST(ParseStreamAddress, Table) {
                  Case{"https://radio.example", "radio.example", 443, "", true},
                  Case{"http://https://h/x", "h", 443, "x", true},
                  // Only a leading scheme counts.
-                 Case{"h/https://x", "h", 80, "https://x"}}) {
+                 Case{"h/https://x", "h", 80, "https://x"},
+                 // A scheme is matched in any letter case.
+                 Case{"HTTP://radio.example/x", "radio.example", 80, "x"},
+                 Case{"Http://radio.example:8000/", "radio.example", 8000, ""},
+                 Case{"HTTPS://radio.example/x", "radio.example", 443, "x", true},
+                 // An IPv6 literal keeps its brackets: they are what the Host line sends.
+                 Case{"[::1]:8000/live", "[::1]", 8000, "live"},
+                 Case{"[2001:db8::7]/a:b", "[2001:db8::7]", 80, "a:b"},
+                 Case{"https://[::1]/live", "[::1]", 443, "live", true}}) {
     ASSERT_TRUE(ParseStreamAddress(c.address)) << c.address;
     EXPECT_EQ(StreamClient.Host.Get(), c.host);
     EXPECT_EQ(StreamClient.Port.Get(), c.port);
@@ -51,15 +73,16 @@ TEST(ParseStreamAddress, Table) {
     EXPECT_EQ(StreamClient.Secure.Get(), c.secure) << c.address;
   }
   // A port that is not a number leaves the scheme too as it was.
+  ASSERT_TRUE(ParseStreamAddress("h/x"));
   EXPECT_FALSE(ParseStreamAddress("https://other:x/y"));
   EXPECT_FALSE(StreamClient.Secure);
   EXPECT_EQ(StreamClient.Host.Get(), "h");
-  // A capital scheme is not removed: its colon leaves an empty port and the start is abandoned.
+  // Nothing but a ":" after the brackets gives a port that is no number.
   ASSERT_TRUE(ParseStreamAddress("keep:1234/"));
-  EXPECT_FALSE(ParseStreamAddress("HTTP://radio.example/x"));
+  EXPECT_FALSE(ParseStreamAddress("[::1]8000/x"));
+  EXPECT_FALSE(ParseStreamAddress("[::1]:/x"));
   EXPECT_EQ(StreamClient.Host.Get(), "keep");
   EXPECT_EQ(StreamClient.Port.Get(), 1234);
-  EXPECT_EQ(StreamClient.Path.Get(), "/radio.example/x");
 }
 
 TEST(Explode, Table) {

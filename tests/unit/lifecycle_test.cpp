@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -46,40 +47,6 @@ IcyServerOptions Station() {
   };
   return options;
 }
-
-// A listening socket whose accept queue is full: a connect to it hangs until
-// its time-out, as to a server that does not answer.
-class UnansweringPort {
- public:
-  UnansweringPort() {
-    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listen_, 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    // The queue takes one connection more than its backlog.
-    for (int i = 0; i < 4; ++i) {
-      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-      fillers_.push_back(fd);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ~UnansweringPort() {
-    for (int fd : fillers_) ::close(fd);
-    ::close(listen_);
-  }
-  int Port() const { return port_; }
-
- private:
-  int listen_ = -1;
-  int port_ = 0;
-  std::vector<int> fillers_;
-};
 
 class LifecycleTest : public ::testing::Test {
  protected:
@@ -151,6 +118,94 @@ TEST_F(LifecycleTest, StopEndsTheRecordingAtOnceAtEveryStage) {
     EXPECT_EQ(frontEnd.startPresses, 0);
     EXPECT_EQ(target.ConnectionCount(), 0);
   }
+}
+
+// A stop that comes before the worker has made its connection: the hook
+// that closes the connection, set afterwards, runs at once.
+TEST_F(LifecycleTest, ACancelHookSetAfterTheCancelRunsAtOnce) {
+  std::atomic<bool> hookRan{false};
+  std::atomic<bool> ranWhenSet{false};
+  std::shared_ptr<Worker> worker = Worker::Start("test", [&](Worker& self) {
+    while (!self.Cancelled()) self.SleepFor(std::chrono::milliseconds(5));
+    self.SetCancelHook([&] { hookRan = true; });
+    ranWhenSet = hookRan.load();
+  });
+  ASSERT_TRUE(worker);
+  worker->Cancel();
+  ASSERT_TRUE(RunUntilEngineIdle(frontEnd, 5000));
+  EXPECT_TRUE(ranWhenSet);
+  // A hook set before the cancel runs once, at the cancel.
+  std::atomic<int> runs{0};
+  std::atomic<bool> hookSet{false};
+  worker = Worker::Start("test", [&](Worker& self) {
+    self.SetCancelHook([&] { ++runs; });
+    hookSet = true;
+    while (!self.Cancelled()) self.SleepFor(std::chrono::milliseconds(5));
+  });
+  ASSERT_TRUE(worker);
+  while (!hookSet) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  worker->Cancel();
+  worker->Cancel();
+  ASSERT_TRUE(RunUntilEngineIdle(frontEnd, 5000));
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(LifecycleTest, AStopRightAfterTheStartEndsTheRecordingAtOnce) {
+  // The server takes the request and says nothing: a connection that the
+  // stop did not close would wait out the read time-out.
+  IcyServerOptions options = Station();
+  options.silent = true;
+  IcyServer server(options);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(BottleThisStart(Address(server.Port()), ""), StartResult::Started);
+    EXPECT_LT(StopAndWait(), std::chrono::milliseconds(1000)) << i;
+    EXPECT_EQ(StreamClient.StopReason.Get(), "Connection closed.");
+  }
+}
+
+TEST_F(LifecycleTest, TheStopActionEndsAPlaylistResolutionAtOnce) {
+  // One entry, then the server holds the connection: without the stop the
+  // read time-out would end the body, add the entry and start it.
+  CannedHttpServer playlists;
+  playlists.Serve("stall.pls", {"HTTP/1.0 200 OK\r\n\r\n[playlist]\r\nFile1=http://a:8000/\r\n", true});
+  ASSERT_EQ(BottleThisStart(Address(playlists.Port(), "stall.pls"), ""), StartResult::Resolving);
+  ASSERT_TRUE(playlists.WaitForAnswers(1));
+  const auto stopped = Clock::now();
+  EXPECT_FALSE(DisconnectClick());  // no recording ran
+  EXPECT_FALSE(RecorderBusy());
+  ASSERT_TRUE(RunUntilEngineIdle(frontEnd, 5000));
+  EXPECT_LT(Clock::now() - stopped, std::chrono::milliseconds(1000));
+  EXPECT_TRUE(frontEnd.addedAddresses.empty());
+  EXPECT_EQ(frontEnd.startPresses, 0);
+}
+
+// Playlists that name themselves, or each other in a cycle: the chain ends
+// after kMaxPlaylistHopsInARow with a reason, as a redirect loop does.
+TEST_F(LifecycleTest, APlaylistLoopEndsWithAReason) {
+  CannedHttpServer playlists;
+  const std::string self = Address(playlists.Port(), "self.pls");
+  const std::string a = Address(playlists.Port(), "a.m3u");
+  const std::string b = Address(playlists.Port(), "b.xspf");
+  playlists.Serve("self.pls", {HttpAnswer("HTTP/1.0 200 OK", "[playlist]\r\nFile1=http://" + self + "\r\n")});
+  playlists.Serve("a.m3u", {HttpAnswer("HTTP/1.0 200 OK", "#EXTM3U\r\n" + b + "\r\n")});
+  playlists.Serve("b.xspf", {HttpAnswer("HTTP/1.0 200 OK", "<location>http://" + a + "</location>\r\n")});
+  frontEnd.onStart = [this] { BottleThisStart(frontEnd.addedAddresses.back(), ""); };
+  for (const std::string& start : {self, a}) {
+    SCOPED_TRACE(start);
+    const size_t fetchedBefore = playlists.Requests().size();
+    frontEnd.console.clear();
+    ASSERT_EQ(BottleThisStart(start, ""), StartResult::Resolving);
+    ASSERT_TRUE(RunUntilPolled(frontEnd, [] { return !RecorderBusy() && RunningWorkers() == 0; }));
+    EXPECT_EQ(playlists.Requests().size() - fetchedBefore, static_cast<size_t>(kMaxPlaylistHopsInARow + 1));
+    EXPECT_EQ(frontEnd.console, std::vector<std::string>{"Too many playlists in a row."});
+    EXPECT_FALSE(StreamClient.IsConnected);
+  }
+  // A start of the user's own begins a new chain.
+  playlists.Serve("end.pls", {HttpAnswer("HTTP/1.0 200 OK", "[playlist]\r\nFile1=http://127.0.0.1:9/x\r\n")});
+  frontEnd.onStart = nullptr;
+  ASSERT_EQ(BottleThisStart(Address(playlists.Port(), "end.pls"), ""), StartResult::Resolving);
+  ASSERT_TRUE(RunUntilPolled(frontEnd, [] { return !RecorderBusy() && RunningWorkers() == 0; }));
+  EXPECT_EQ(frontEnd.addedAddresses.back(), "127.0.0.1:9/x");
 }
 
 // A server that only ever redirects: every start presses on to the same server.

@@ -28,14 +28,15 @@ TEST(PlaylistAddress, HostPortPathAndKind) {
       {"host/radio.m3u8", std::nullopt},
       {"host:x/a.pls", std::nullopt},
       {"host:/a.pls", std::nullopt},
-      // A scheme in capitals stays and its colon starts an empty port.
-      {"HTTP://host/a.pls", std::nullopt},
+      // A scheme is matched in any letter case.
+      {"HTTP://host/a.pls", PlaylistTarget{"host", "a.pls", 80, K::PLS}},
+      {"HTTPS://host/a.pls", PlaylistTarget{"host", "a.pls", 443, K::PLS, true}},
+      {"[::1]:8000/a.pls", PlaylistTarget{"[::1]", "a.pls", 8000, K::PLS}},
       // Fetched over TLS, on 443 unless the address names a port.
       {"https://host/a.pls", PlaylistTarget{"host", "a.pls", 443, K::PLS, true}},
       {"https://host:8443/a/b.m3u", PlaylistTarget{"host", "a/b.m3u", 8443, K::M3U, true}},
       {" http://https://host/a.xspf ", PlaylistTarget{"host", "a.xspf", 443, K::XSPF, true}},
       {"https://host:/a.pls", std::nullopt},
-      {"HTTPS://host/a.pls", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
@@ -74,7 +75,9 @@ TEST(PlaylistBody, AddressesByKind) {
        "[playlist]\r\nNumberOfEntries=2\r\nFile1=http://a:8000/\r\nTitle1=(#1) A\r\n"
        "File2=http://b:8002/x\r\nLength2=-1\r\nVersion=2\r\n",
        {"a:8000", "b:8002/x"}},
-      {K::PLS, "File1=HTTP://a:8000/\nfile2=http://b:8002/\nFile3=http://\nFile4=http:///\n", {}},
+      // The scheme in any letter case; the key as written.
+      {K::PLS, "File1=HTTP://a:8000/\nFile2=Http://b/x\nfile3=http://c:8002/\nFile4=http://\nFile5=http:///\n",
+       {"a:8000", "b/x"}},
       {K::PLS, "  File1=http://a:8000  \n", {"a:8000"}},
       // A control character inside an address cannot end a line of the
       // settings file or of a request.
@@ -86,6 +89,12 @@ TEST(PlaylistBody, AddressesByKind) {
        "<location>http://split\n</location>\n</trackList>",
        {"http://a:8000/", "b:8002"}},
       {K::XSPF, "</location><location>x\n<location></location>\n", {}},
+      // A location is XML text: its entities are decoded, and what they
+      // decode to cannot break a line either.
+      {K::XSPF,
+       "<location>http://a/x?b=1&amp;c=&lt;2&gt;&#38;d=&#x41;&apos;&quot;</location>\n"
+       "<location>b/&bogus;&amp&#0;&#xD800;</location>\n<location>c/x&#13;&#10;Host: evil</location>\n",
+       {"http://a/x?b=1&c=<2>&d=A'\"", "b/&bogus;&amp&#0;&#xD800;", "c/x  Host: evil"}},
       // A plain list yields its last line, with or without a line end after it.
       {K::M3U, "a:1\r\nb:2\r\n", {"b:2"}},
       {K::M3U, "a:1\r\nb:2", {"b:2"}},
@@ -100,7 +109,7 @@ TEST(PlaylistBody, AddressesByKind) {
       {K::PLS,
        "File1=https://a:8443/\nFile2=https://b/x\nFile3=https://\nFile4=HTTPS://c/\n"
        "File5=https://d/?from=http://e/\nFile6=http://f/?to=https://g/\n",
-       {"https://a:8443", "https://b/x", "https://d/?from=e", "f/?to=https://g"}},
+       {"https://a:8443", "https://b/x", "https://c", "https://d/?from=e", "f/?to=https://g"}},
       {K::XSPF, "<location>https://a:8443/live</location>\n", {"https://a:8443/live"}},
       {K::M3U, "#EXTM3U\n#EXTINF:-1,One\nhttps://a/live\n", {"https://a/live", "https://a/live"}},
   };
@@ -147,7 +156,7 @@ TEST_F(ResolverTest, ResolvesThroughTheServerAndPressesStart) {
   const Case cases[] = {
       {"two.pls", HttpAnswer("HTTP/1.0 200 OK", kTwoEntries), {"a:8000", "b:8002/x"}, {}},
       {"icy.pls", HttpAnswer("ICY 200 OK", kTwoEntries), {"a:8000", "b:8002/x"}, {}},
-      {"upper.pls", HttpAnswer("HTTP/1.0 200 OK", "File1=HTTP://a:8000/\r\n"), {}, {}},
+      {"upper.pls", HttpAnswer("HTTP/1.0 200 OK", "File1=HTTP://a:8000/\r\n"), {"a:8000"}, {}},
       {"list.xspf",
        HttpAnswer("HTTP/1.1 200 OK", "<track><location>http://a:8000/</location></track>\n"),
        {"http://a:8000/"}, {}},
@@ -161,6 +170,11 @@ TEST_F(ResolverTest, ResolvesThroughTheServerAndPressesStart) {
       {"plain-stall.m3u", "HTTP/1.0 200 OK\r\n\r\na:1\r\nb:2\r\n", {"b:2"}, {}, true},
       {"ext-stall.m3u", "HTTP/1.0 200 OK\r\n\r\n#EXTM3U\r\n#EXTINF:-1,One\r\na:1\r\n#EXTINF:-1,Two\r\n",
        {"a:1"}, {}, true},
+      // ... also when the last line has no line end: it waits in the buffer.
+      {"plain-stall-open.m3u", "HTTP/1.0 200 OK\r\n\r\na:1\r\nb:2", {"b:2"}, {}, true},
+      {"ext-stall-open.m3u", "HTTP/1.0 200 OK\r\n\r\n" + m3u, {"a:1", "b:2", "b:2"}, {}, true},
+      {"pls-stall-open.pls", "HTTP/1.0 200 OK\r\n\r\n[playlist]\r\nFile1=http://a:8000/\r\nFile2=http://b:8002/x",
+       {"a:8000", "b:8002/x"}, {}, true},
       {"missing.pls", HttpAnswer("HTTP/1.0 400 Bad Request", kTwoEntries), {},
        {"Playlist doesn't exists!"}},
       {"broken.pls", HttpAnswer("HTTP/1.0 500 Internal Server Error", kTwoEntries), {},
@@ -168,7 +182,8 @@ TEST_F(ResolverTest, ResolvesThroughTheServerAndPressesStart) {
       {"noreason.pls", HttpAnswer("HTTP/1.0 200", kTwoEntries), {}, {}},
       {"notfound.pls", HttpAnswer("HTTP/1.0 404 Not Found", kTwoEntries), {}, {}},
       {"headers-only.pls", "HTTP/1.0 200 OK\r\nContent-Type: audio/x-scpls\r\n", {}, {}},
-      {"refused.pls", "", {}, {}},
+      // Nothing listens: no address, and why.
+      {"refused.pls", "", {}, {"Connection refused."}},
   };
   const int refusedPort = UnusedPort();
   for (const Case& c : cases) {
@@ -231,13 +246,6 @@ TEST_F(ResolverTest, OneResolutionAtATimeAndAStallKeepsWhatCame) {
   ASSERT_TRUE(StartPlaylistResolver(Address("two.pls")));
   ASSERT_TRUE(WaitForResolver());
   EXPECT_EQ(frontEnd.addedAddresses, (Strings{"a:8000", "a:8000", "b:8002/x"}));
-
-  // Half a line that a stall cuts off is not taken; the last whole line is.
-  server.Serve("stall.m3u", {"HTTP/1.0 200 OK\r\n\r\na:1\r\nb:", true});
-  frontEnd.addedAddresses.clear();
-  ASSERT_TRUE(StartPlaylistResolver(Address("stall.m3u")));
-  ASSERT_TRUE(WaitForResolver());
-  EXPECT_EQ(frontEnd.addedAddresses, Strings{"a:1"});
 }
 
 // A playlist without end: reading stops after kMaxPlaylistBodyBytes, and of

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "SameBytes.h"
 #include "TempDir.h"
 #include "actions/RecorderActions.h"
+#include "config/Lang.h"
 #include "config/Settings.h"
 #include "documents/DocumentFile.h"
 #include "engine/DocumentRecord.h"
@@ -23,6 +25,8 @@
 #include "engine/StreamAddress.h"
 #include "engine/StreamClient.h"
 #include "engine/StreamThread.h"
+#include "text/Clock.h"
+#include "text/FileNames.h"
 #include "text/TextUtil.h"
 
 using station::DeterministicAudio;
@@ -85,6 +89,8 @@ class ReconnectTest : public ::testing::Test {
     EXPECT_TRUE(RunUntilEngineIdle(frontEnd, 20000));
     SetEngineTimeoutsForTesting({});
     SetReconnectDelayForTesting(2000);
+    SetClockForTesting(nullptr);
+    SetMonotonicClockForTesting(nullptr);
     SetFrontEnd(nullptr);
   }
 
@@ -251,6 +257,113 @@ TEST_F(ReconnectTest, TriesStartAgainAfterAudioAndTheLastTrysReasonEndsTheRecord
   EXPECT_GE(took, pauses);
 }
 
+// Minutes that the monotonic clock of the test below is ahead.
+std::atomic<int> minutesAhead{0};
+
+// The pause between two connections is not in the file: while the recorder
+// is away the clock moves ten minutes on, and the songs' indexes and
+// lengths leave them out, as the recorded audio does.
+TEST_F(ReconnectTest, IndexesAndLengthsFollowTheRecordedAudio) {
+  minutesAhead = 0;
+  SetMonotonicClockForTesting([] { return SystemMonotonicNow() + minutesAhead / 1440.0; });
+  Settings.CreateCUE = true;
+  IcyServerOptions options = Station(8);
+  options.forConnection = [](size_t connection, IcyServerOptions& own) {
+    if (connection == 0) own.closeAfterStreamBytes = BodyBytesBefore(3) + kMetaint / 2;  // in song A
+    if (connection == 1) {
+      minutesAhead = 10;
+      own.audioStart = 3 * kMetaint;
+    }
+    if (connection >= 2) own.rawResponse = "HTTP/1.0 404 Not Found\r\n\r\n";
+  };
+  IcyServer server(options);
+  ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+  const TSongs songs = StreamClient.Songs.Copy();
+  ASSERT_EQ(songs.size(), 2u);
+  EXPECT_TRUE(songs[0].Duration.starts_with("00:00:0")) << songs[0].Duration;
+  EXPECT_EQ(songs[1].IndexTime, "00:00:00");
+  const std::string sheet = ReadTestFile(dest / CueFileNameFor(StreamClient.FileName.Get()));
+  EXPECT_TRUE(Contains(sheet, "  TRACK 02 AUDIO\r\n    TITLE \"Two\"\r\n    PERFORMER \"B\"\r\n    INDEX 01 00:00:00\r\n"))
+      << sheet;
+}
+
+// The new connection answers with another stream type (AAC after MP3): the
+// file that audio went to ends there, tagged as a finished song when it is
+// one, and the audio goes on in a file with the new type's extension.
+TEST_F(ReconnectTest, ANewStreamTypeGoesOnInAFileOfItsType) {
+  SetClockForTesting([] { return MakeDateTime(2008, 3, 1, 18, 5, 9); });
+  const std::string stem = "2008-03-01 18-05-09 - Test Radio";
+  struct File {
+    std::string name;
+    std::string audio;
+    bool tagged;
+  };
+  struct Case {
+    const char* name;
+    bool split;
+    uint64_t dropInBlock;  // and the block the new connection starts with
+    std::vector<File> files;
+    std::vector<std::string> sheets = {};  // for a recording into one file: each file's CUE sheet
+  };
+  const std::string songA = "A - One [Airwavebottler].";
+  const Case cases[] = {
+      {"in a song", true, 3,
+       {{stem + ".mp3", Audio(0, 2), true},
+        {songA + "mp3", Audio(2, 1), true},
+        {songA + "aac", Audio(3, 2), true},
+        {"B - Two [Airwavebottler].aac", Audio(5, 3), false}}},
+      {"before the first title", true, 1,
+       {{stem + ".mp3", Audio(0, 1), true},
+        {stem + ".aac", Audio(1, 1), true},
+        {songA + "aac", Audio(2, 3), true},
+        {"B - Two [Airwavebottler].aac", Audio(5, 3), false}}},
+      // Each file has its sheet, of the songs that began in it.
+      {"one file", false, 3,
+       {{stem + ".mp3", Audio(0, 3), false}, {"(1) " + stem + ".aac", Audio(3, 5), false}},
+       {"FILE \"" + stem + ".mp3\" mp3\r\nTITLE \"Test Radio\"\r\nPERFORMER \"VA - \"\r\n"
+        "  TRACK 01 AUDIO\r\n    TITLE \"One\"\r\n    PERFORMER \"A\"\r\n    INDEX 01 00:00:00\r\n",
+        "FILE \"(1) " + stem + ".aac\" aac\r\nTITLE \"Test Radio\"\r\nPERFORMER \"VA - \"\r\n"
+        "  TRACK 01 AUDIO\r\n    TITLE \"Two\"\r\n    PERFORMER \"B\"\r\n    INDEX 01 00:00:00\r\n"}},
+  };
+  Settings.WriteID3Tag = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : ListFolder(dest.Path())) std::filesystem::remove(dest / name);
+    Settings.SplitFiles = c.split;
+    Settings.CreateCUE = !c.split;
+    IcyServerOptions options = Station(8);
+    options.forConnection = [&c](size_t connection, IcyServerOptions& own) {
+      if (connection == 0) own.closeAfterStreamBytes = BodyBytesBefore(c.dropInBlock) + kMetaint / 2;
+      if (connection == 1) {
+        own.audioStart = c.dropInBlock * kMetaint;
+        own.headers[1] = "content-type:audio/aacp";
+      }
+      if (connection >= 2) own.rawResponse = "HTTP/1.0 404 Not Found\r\n\r\n";
+    };
+    IcyServer server(options);
+    ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+    EXPECT_EQ(StreamClient.StopReason.Get(), "Service unavailable.");
+    EXPECT_EQ(StreamClient.Extension.Get(), "aac");
+    std::vector<std::string> expected;
+    for (const File& file : c.files) {
+      expected.push_back(file.name);
+      const std::string content = ReadTestFile(dest / file.name);
+      if (file.tagged) {
+        EXPECT_TRUE(content.starts_with("ID3") && Contains(content, file.audio)) << file.name;
+      } else {
+        EXPECT_TRUE(SameBytes(content, file.audio)) << file.name;
+      }
+    }
+    for (const std::string& sheet : c.sheets) {
+      const std::string audio = sheet.substr(6, sheet.find('"', 6) - 6);
+      expected.push_back(CueFileNameFor(audio));
+      EXPECT_EQ(ReadTestFile(dest / CueFileNameFor(audio)), sheet) << audio;
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ListFolder(dest.Path()), expected);
+  }
+}
+
 // A station that goes away for good: every try's connect fails, and the
 // connect failure is what the recording ends with.
 TEST_F(ReconnectTest, ConnectFailuresAfterTheRecordingRanAreTries) {
@@ -264,7 +377,7 @@ TEST_F(ReconnectTest, ConnectFailuresAfterTheRecordingRanAreTries) {
   ASSERT_TRUE(RunUntilEngineIdle(frontEnd, 20000));
   EXPECT_TRUE(SameBytes(ReadTestFile(dest / StreamClient.FirstFileName.Get()), Audio(0, 2)));
   EXPECT_EQ(ReconnectTexts(), kMaxReconnectTries);
-  EXPECT_EQ(StreamClient.StopReason.Get(), "Connection timed out.");
+  EXPECT_EQ(StreamClient.StopReason.Get(), Lang.ConnectionRefused.Get());
 }
 
 // A stop, the scheduled length and a file that cannot be written end the

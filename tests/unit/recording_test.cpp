@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "text/Clock.h"
 #include "text/Format.h"
 #include "IcyServer.h"
+#include "PlaylistServer.h"
 #include "engine/OutputFiles.h"
 #include "config/Lang.h"
 #include "RecordingHarness.h"
@@ -28,6 +30,8 @@
 #include "text/TextUtil.h"
 #include "frontend/Console.h"
 #include "engine/StreamAddress.h"
+#include "documents/DocumentFile.h"
+#include "engine/DocumentRecord.h"
 
 using station::DeterministicAudio;
 using station::IcyServer;
@@ -52,6 +56,7 @@ class RecordingTest : public ::testing::Test {
     SetEngineTimeoutsForTesting({});
     SetRedirectDelayForTesting(2000);
     SetClockForTesting(nullptr);
+    SetMonotonicClockForTesting(nullptr);
   }
 
   std::string Address(const IcyServer& server, const std::string& path = "") {
@@ -63,6 +68,13 @@ class RecordingTest : public ::testing::Test {
   std::string FirstFile() { return StreamClient.FirstFileName; }
   void EmptyTheSaveFolder() {
     for (const std::string& name : ListFolder(dest.Path())) std::filesystem::remove_all(dest / name);
+  }
+  // An empty save folder and where a recording's files go in it.
+  void StartWithFiles(bool split, bool newFolder, bool createCUE) {
+    EmptyTheSaveFolder();
+    Settings.SplitFiles = split;
+    Settings.NewFolder = newFolder;
+    Settings.CreateCUE = createCUE;
   }
 
   TestFrontEnd frontEnd;
@@ -170,10 +182,17 @@ TEST_F(RecordingTest, SplitFilesCutAtTheBlockOfEachNewTitle) {
 TEST_F(RecordingTest, SplitFilesDeleteIncompleteRemovesTheFirstFile) {
   Settings.SplitFiles = true;
   Settings.DeleteIncomplete = true;
-  IcyServer server(TitledStation(6));
-  ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
-  EXPECT_EQ(ListFolder(dest.Path()),
-            (std::vector<std::string>{"A - One [Airwavebottler].mp3", "B - Two [Airwavebottler].mp3"}));
+  // The first file is tagged before it is removed; the tag puts a new file
+  // in its place, which is still the recording's own.
+  for (bool tags : {false, true}) {
+    SCOPED_TRACE(tags ? "tagged" : "untagged");
+    EmptyTheSaveFolder();
+    Settings.WriteID3Tag = tags;
+    IcyServer server(TitledStation(6));
+    ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+    EXPECT_EQ(ListFolder(dest.Path()),
+              (std::vector<std::string>{"A - One [Airwavebottler].mp3", "B - Two [Airwavebottler].mp3"}));
+  }
 }
 
 TEST_F(RecordingTest, SplitFilesWithNewFolderReuseTheFolderAndNumberTakenNames) {
@@ -292,8 +311,8 @@ TEST_F(RecordingTest, LinksInTheSaveFolderAreNeverFollowed) {
        "(1) A - One [Airwavebottler].mp3", "Connection closed gracefully."},
       {"at the first file's name", false, false, kFixedFirstFile, target, "(1) " + kFixedFirstFile,
        "Connection closed gracefully."},
-      {"at the CUE file's name", false, true, cue, target, "",
-       "Cannot create file \"" + dest / cue + "\". Too many levels of symbolic links"},
+      // The sheet takes the next free name, as a song file does.
+      {"at the CUE file's name", false, true, cue, target, kFixedFirstFile, "Connection closed gracefully."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -310,6 +329,9 @@ TEST_F(RecordingTest, LinksInTheSaveFolderAreNeverFollowed) {
     EXPECT_TRUE(std::filesystem::is_symlink(dest / c.linkName));
     if (!c.audioFile.empty()) {
       EXPECT_TRUE(SameBytes(ContentOf(dest / c.audioFile), c.split ? Audio(1, 3) : Audio(0, 4)));
+    }
+    if (c.createCUE) {
+      EXPECT_TRUE(ContentOf(dest / ("(1) " + cue)).starts_with("FILE \"" + kFixedFirstFile + "\""));
     }
   }
 }
@@ -554,14 +576,31 @@ TEST_F(RecordingTest, BadAnswersEndTheRecordingWithAReason) {
 }
 
 TEST_F(RecordingTest, UnreachableServerAndUnwritableSaveFolder) {
-  // A port on which nothing listens: the connect fails.
-  int port;
-  {
-    IcyServer probe(IcyServerOptions{});
-    port = probe.Port();
+  // A connection that cannot be made ends with why, in the chosen language;
+  // the time-out's text is kept for a real time-out.
+  UnansweringPort unanswering;
+  struct Case {
+    std::string address;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:" + std::to_string(UnusedPort()) + "/", "The server refused the connection."},
+      {"127.0.0.1:" + std::to_string(unanswering.Port()) + "/", "Connection timed out."},
+      {"127.0.0.1:70000/", "No such port."},
+      {"127.0.0.1:0/", "No such port."},
+  };
+  SetEngineTimeoutsForTesting({300, 2000});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    ASSERT_TRUE(RecordToEnd(frontEnd, c.address));
+    EXPECT_EQ(StreamClient.StopReason.Get(), c.reason);
+    EXPECT_EQ(frontEnd.console.back(), c.reason);
   }
-  ASSERT_TRUE(RecordToEnd(frontEnd, "127.0.0.1:" + std::to_string(port) + "/"));
-  EXPECT_EQ(StreamClient.StopReason.Get(), "Connection timed out.");
+  // A language without the text gives the network's own.
+  Lang.ConnectionRefused = "";
+  ASSERT_TRUE(RecordToEnd(frontEnd, cases[0].address));
+  EXPECT_EQ(StreamClient.StopReason.Get(), "Connection refused.");
+  EXPECT_TRUE(std::filesystem::is_empty(dest.Path()));
 
   Settings.DestinationFolder = dest / "missing";
   IcyServer server(TitledStation(4));
@@ -645,22 +684,25 @@ TEST_F(RecordingTest, DISABLED_UnderAFileSizeLimit) {
     EXPECT_EQ(frontEnd.console.back(), reason);
     EXPECT_TRUE(SameBytes(ReadTestFile(song), Audio(2, 3)));
     EXPECT_FALSE(std::filesystem::exists(save + "/B - Two [Airwavebottler].mp3"));
-  } else if (which == "documents") {
-    // A scheduled end leaves no stop reason; the documents do not fit under the limit.
-    Settings.UseScheduler = true;
-    Settings.ScheduledRun = true;
+  } else if (which == "documents" || which == "documents after a reason") {
+    // The documents do not fit under the limit. A scheduled end leaves no
+    // stop reason; the other recording ends as its third block does not fit.
+    const bool scheduled = which == "documents";
+    Settings.UseScheduler = scheduled;
+    Settings.ScheduledRun = scheduled;
     Settings.CreateSonglist = true;
     Settings.SonglistHTML = false;
     Settings.CreatePlaylist = true;
     Settings.PlaylistPLS = true;
     ASSERT_TRUE(RecordToEnd(frontEnd, address));
-    EXPECT_EQ(StreamClient.StopReason.Get(), "");
     const std::string songList = save + "/" + FirstFile() + ".txt";
-    const std::string songListFailure = "Cannot write file \"" + songList + "\". File too large";
-    EXPECT_TRUE(IsOrderedSubset({songListFailure, "Playlist was not created!"}, frontEnd.console))
-        << ::testing::PrintToString(frontEnd.console);
+    const std::string failures = "Cannot write file \"" + songList + "\". File too large. Playlist was not created!";
+    EXPECT_EQ(StreamClient.DocumentFailure.Get(), failures);
+    // Both are said, after the reason when there is one, which stands in for every other text.
+    const std::string last = scheduled ? failures : "Unable to write the file! " + failures;
+    EXPECT_EQ(StreamClient.StopReason.Get(), scheduled ? "" : last);
     ASSERT_FALSE(frontEnd.console.empty());
-    EXPECT_EQ(frontEnd.console.back(), "Playlist was not created!");
+    EXPECT_EQ(frontEnd.console.back(), last);
     EXPECT_EQ(ListFolder(save), std::vector<std::string>{FirstFile()}) << "no empty or partial document is left";
   } else {
     FAIL() << "unknown case " << which;
@@ -708,9 +750,13 @@ TEST_F(RecordingTest, ID3v1TagThatCannotBeWrittenEndsWithAReasonNamingTheFile) {
 }
 
 TEST_F(RecordingTest, DocumentsThatDoNotFitAreReportedAndLeaveNoFile) {
-  IcyServer server(StationWithTitles({"A - " + std::string(300, 'x'), "", ""}, 100));
-  EXPECT_TRUE(PassesUnderAFileSizeLimit("documents", Address(server), dest.Path(), 200))
-      << "the recording under the limit failed its checks";
+  for (const char* scenario : {"documents", "documents after a reason"}) {
+    SCOPED_TRACE(scenario);
+    EmptyTheSaveFolder();
+    IcyServer server(StationWithTitles({"A - " + std::string(300, 'x'), "", ""}, 100));
+    EXPECT_TRUE(PassesUnderAFileSizeLimit(scenario, Address(server), dest.Path(), 200))
+        << "the recording under the limit failed its checks";
+  }
 }
 
 TEST_F(RecordingTest, ScheduledLengthEndsAfterTheFirstBlock) {
@@ -723,6 +769,195 @@ TEST_F(RecordingTest, ScheduledLengthEndsAfterTheFirstBlock) {
   EXPECT_EQ(frontEnd.console.back(), "Disconnected.");
   EXPECT_EQ(frontEnd.schedulerEnables, 1);
   EXPECT_TRUE(SameBytes(ReadTestFile(dest / FirstFile()), Audio(0, 1)));
+}
+
+// The wall clock, as the file names show it, and the monotonic clock that
+// durations are measured on; both replaced by the test below.
+std::atomic<bool> wallClockAnHourAhead{false};
+std::atomic<int> monotonicHoursAhead{0};
+
+// Daylight saving moves the wall clock an hour ahead in the middle of a
+// recording scheduled for one hour: the recording goes on, and its songs'
+// lengths and indexes leave the hour out. It ends when an hour has passed on
+// the monotonic clock.
+TEST_F(RecordingTest, DurationsAreMeasuredOnTheMonotonicClock) {
+  wallClockAnHourAhead = false;
+  monotonicHoursAhead = 0;
+  SetClockForTesting([] { return SystemNow() + (wallClockAnHourAhead ? 1.0 / 24 : 0.0); });
+  SetMonotonicClockForTesting([] { return SystemMonotonicNow() + monotonicHoursAhead / 24.0; });
+  Settings.UseScheduler = true;
+  Settings.ScheduledRun = true;
+  Settings.LengthHour = 1;
+  IcyServerOptions options = TitledStation(100000);
+  options.bytesPerSecond = 10 * kMetaint;  // ten blocks a second; "B - Two" three blocks after "A - One"
+  IcyServer server(options);
+  ASSERT_TRUE(ParseStreamAddress(Address(server)));
+  StartRecording();
+  // Connected: the counts are this recording's, not an earlier one's.
+  ASSERT_TRUE(frontEnd.RunUntil([] { return StreamClient.IsConnected && StreamClient.SongCount >= 1; },
+                                std::chrono::seconds(10)));
+  wallClockAnHourAhead = true;
+  ASSERT_TRUE(frontEnd.RunUntil(
+      [] { return (StreamClient.IsConnected && StreamClient.SongCount >= 2) || !RecordingActive(); },
+      std::chrono::seconds(10)));
+  ASSERT_TRUE(RecordingActive()) << "an hour on the wall clock is not an hour recorded";
+  TSongs songs = StreamClient.Songs.Copy();
+  EXPECT_TRUE(songs[0].Duration.starts_with("00:00:0")) << songs[0].Duration;
+  EXPECT_EQ(songs[1].IndexTime, "00:00:00");
+
+  monotonicHoursAhead = 1;
+  ASSERT_TRUE(RunUntilEngineIdle(frontEnd, 10000));
+  EXPECT_EQ(StreamClient.StopReason.Get(), "");
+  EXPECT_EQ(frontEnd.console.back(), "Disconnected.");
+  // The file is named after the wall clock.
+  EXPECT_TRUE(FirstFile().starts_with(FormatDateTime(SystemNow(), ' ', '-').substr(0, 10))) << FirstFile();
+}
+
+// Two recordings of one station that start in the same second into one
+// folder want documents of the same names; the second one's take numbered
+// names and the first one's stay as they were.
+TEST_F(RecordingTest, DocumentsOfAnotherRecordingAreNeverReplaced) {
+  SetClockForTesting([] { return kFixedStart; });
+  Settings.FolderFromStreamName = true;
+  Settings.CreateSonglist = true;
+  Settings.CreatePlaylist = true;
+  Settings.PlaylistPLS = false;
+  const std::string stem = "2008-03-01 18-05-09 - Test Radio";
+  struct Case {
+    std::string name;
+    bool split, newFolder, cue;
+    std::string firstType, secondType;  // the stations' content types
+    std::string folder;                 // where the documents go
+    std::vector<std::string> documents;
+  };
+  const std::vector<Case> cases = {
+      {"in a folder of their own", true, true, false, "audio/mpeg", "audio/mpeg", "Test Radio",
+       {stem + ".mp3.txt", stem + ".mp3.m3u"}},
+      // Audio files of two types, and one CUE sheet name for both.
+      {"one file each, with a CUE sheet", false, false, true, "audio/aac", "audio/mpeg", "", {stem + ".cue"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartWithFiles(c.split, c.newFolder, c.cue);
+    const std::string folder = c.folder.empty() ? dest.Path() : dest / c.folder;
+    IcyServer first(StationWithTitles({"", "A - One", "", "B - Two", ""}, kMetaint, c.firstType));
+    ASSERT_TRUE(RecordToEnd(frontEnd, Address(first)));
+    std::vector<std::string> earlier;
+    for (const std::string& document : c.documents) {
+      earlier.push_back(ContentOf(folder + "/" + document));
+      ASSERT_TRUE(Contains(earlier.back(), "Two")) << document;
+    }
+    IcyServer second(StationWithTitles({"", "C - Three", "", "D - Four", ""}, kMetaint, c.secondType));
+    ASSERT_TRUE(RecordToEnd(frontEnd, Address(second)));
+    EXPECT_EQ(StreamClient.StopReason.Get(), "Connection closed gracefully.");
+    for (size_t i = 0; i < c.documents.size(); ++i) {
+      EXPECT_TRUE(SameBytes(ContentOf(folder + "/" + c.documents[i]), earlier[i])) << c.documents[i];
+      EXPECT_TRUE(Contains(ContentOf(folder + "/(1) " + c.documents[i]), "Four")) << c.documents[i];
+    }
+    if (c.split) {
+      EXPECT_EQ(RecordingDocumentPath(CurrentRecordingRecord(), ".txt"), folder + "/(1) " + c.documents[0]);
+    }
+  }
+}
+
+// A recording that ends before its first block is complete leaves no empty
+// audio file, CUE file or namesake behind.
+TEST_F(RecordingTest, RecordingWithoutAudioLeavesNoEmptyFile) {
+  Settings.FolderFromStreamName = true;
+  struct Case {
+    std::string name;
+    bool split, newFolder, cue;
+  };
+  const Case cases[] = {
+      {"one file", false, false, false},
+      {"one file with its CUE file", false, false, true},
+      {"split into a folder of its own", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartWithFiles(c.split, c.newFolder, c.cue);
+    IcyServerOptions options = TitledStation(8);
+    options.closeAfterStreamBytes = kMetaint / 2;
+    IcyServer server(options);
+    ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+    EXPECT_EQ(StreamClient.StopReason.Get(), "Connection closed gracefully.");
+    if (c.newFolder) {
+      EXPECT_EQ(ListFolder(dest.Path()), std::vector<std::string>{"Test Radio"});
+      EXPECT_TRUE(ListFolder(dest / "Test Radio").empty());
+    } else {
+      EXPECT_TRUE(ListFolder(dest.Path()).empty());
+    }
+  }
+}
+
+// An HTTP Live Streaming address is a playlist of segments, not a stream:
+// told by its ending, before any connection, or by the answer's type.
+TEST_F(RecordingTest, HlsIsRefusedWithItsReason) {
+  struct Case {
+    std::string path;
+    std::string contentType;
+    int connections;
+  };
+  const Case cases[] = {
+      {"live/index.m3u8", "audio/mpeg", 0},
+      {"live/INDEX.M3U8?token=1", "audio/mpeg", 0},
+      {"live", "application/vnd.apple.mpegurl", 1},
+      {"live", "Application/X-MpegURL; charset=UTF-8", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.contentType);
+    StreamClient.FirstFileName = "";
+    IcyServer server(StationWithTitles({"", "A - One"}, kMetaint, c.contentType));
+    ASSERT_TRUE(RecordToEnd(frontEnd, Address(server, c.path)));
+    EXPECT_EQ(StreamClient.StopReason.Get(), Lang.HLSNotSupported.Get());
+    EXPECT_EQ(frontEnd.console.back(), Lang.HLSNotSupported.Get());
+    EXPECT_EQ(server.ConnectionCount(), c.connections);
+    EXPECT_TRUE(ListFolder(dest.Path()).empty());
+  }
+}
+
+// A link to another file is put in the place of the file being recorded.
+// The file was opened before, so the audio goes on into it wherever it has
+// been moved; once it is gone, its name is not followed to the link's target.
+TEST_F(RecordingTest, AudioIsNeverAppendedThroughALinkPutInTheFilesPlace) {
+  frontEnd.showEveryText = true;
+  TempDir outside;
+  const std::string target = outside / "precious";
+  for (bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "moved away" : "removed");
+    EmptyTheSaveFolder();
+    WriteTestFile(target, "precious");
+    IcyServerOptions options = TitledStation(20);
+    options.bytesPerSecond = 20 * kMetaint;
+    IcyServer server(options);
+    ASSERT_TRUE(ParseStreamAddress(Address(server)));
+    StartRecording();
+    std::string file;
+    ASSERT_TRUE(frontEnd.RunUntil(
+        [&] {
+          file = dest / FirstFile();
+          std::error_code ignored;
+          return StreamClient.IsConnected && std::filesystem::file_size(file, ignored) >= 2 * kMetaint && !ignored;
+        },
+        std::chrono::seconds(10)));
+    if (moved)
+      std::filesystem::rename(file, dest / "moved.mp3");
+    else
+      std::filesystem::remove(file);
+    ASSERT_EQ(::symlink(target.c_str(), file.c_str()), 0);
+    ASSERT_TRUE(RunUntilEngineIdle(frontEnd));
+    EXPECT_TRUE(SameBytes(ReadTestFile(target), "precious"));
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    if (moved) {
+      EXPECT_EQ(StreamClient.StopReason.Get(), "Connection closed gracefully.");
+      EXPECT_TRUE(SameBytes(ReadTestFile(dest / "moved.mp3"), Audio(0, 20)));
+    } else {
+      EXPECT_EQ(StreamClient.StopReason.Get(), "Unable to write the file!");
+      const std::string failure = "Cannot write to file \"" + file + "\". Too many levels of symbolic links";
+      EXPECT_NE(std::find(frontEnd.console.begin(), frontEnd.console.end(), failure), frontEnd.console.end())
+          << ::testing::PrintToString(frontEnd.console);
+    }
+  }
 }
 
 TEST_F(RecordingTest, TitleInALengthByte255Block) {

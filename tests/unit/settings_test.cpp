@@ -145,23 +145,65 @@ TEST_F(SettingsFileTest, KeyConversionsAndCuts) {
        "mirror.example.org:8443"},
       {"clicks not counted", "[Radio Browser]\nCount Clicks=0\n", flag(s.CountStationClicks), "0"},
       {"broken stations shown", "[radio browser]\nhide broken=0\n", flag(s.HideBrokenStations), "0"},
-      // Milliseconds beyond 32 bits are held at the nearest value they can take.
-      {"refresh beyond 32-bit milliseconds", "[Main Settings]\nBrowser Refresh=35792\n", number(s.BrowserRefresh),
-       "2147483647"},
-      {"refresh below them", "[Main Settings]\nBrowser Refresh=-2147483648\n", number(s.BrowserRefresh),
-       "-2147483648"},
-      {"the largest refresh that fits", "[Main Settings]\nBrowser Refresh=35791\n", number(s.BrowserRefresh),
-       "2147460000"},
-      {"scroller wait beyond 32-bit milliseconds", "[Main Settings]\nScroller Wait=2147484\n",
-       number(s.ScrollerWait), "2147483647"},
-      {"scroller wait of $FFFFFFFF", "[Main Settings]\nScroller Wait=$FFFFFFFF\n", number(s.ScrollerWait),
-       "-1000"},
   };
   for (const Case& c : cases) {
     WriteSettings(c.file);
     LoadSettings();
     EXPECT_EQ(c.field(), c.expected) << c.what;
   }
+}
+
+// A file edited by hand: each number is held to the range that the settings
+// dialog offers (a list of two billion recent addresses cannot be made), and
+// a key that is missing or holds no number still gives its default.
+TEST_F(SettingsFileTest, NumbersAreHeldToTheDialogsRanges) {
+  struct Case {
+    const char* section;
+    const char* key;
+    const Guarded<int32_t>& field;
+    int32_t below, above;  // what a value far below and far above the range loads as
+    int32_t fallback;      // missing or no number
+  };
+  const TSettings& s = Settings;
+  const Case cases[] = {
+      {"Main Settings", "Max Recents", s.MaxRecents, 5, 50, 15},
+      {"Main Settings", "Browser Refresh", s.BrowserRefresh, 0, 50 * 60000, 60000},
+      {"Main Settings", "Text Speed", s.TextSpeed, 50, 500, 250},
+      {"Main Settings", "Scroller Wait", s.ScrollerWait, 1000, 10000, 1000},
+      {"Main Settings", "Tray Icon Index", s.TrayIconIndex, 0, 3, 0},
+      {"Schedulder", "Start Year", s.StartYear, 2008, 2100, 2007},
+      {"Schedulder", "Start Month", s.StartMonth, 1, 12, 12},
+      {"Schedulder", "Start Day", s.StartDay, 1, 31, 12},
+      {"Schedulder", "Start Hour", s.StartHour, 1, 23, 18},
+      {"Schedulder", "Start Minute", s.StartMinute, 0, 59, 10},
+      {"Schedulder", "Start Second", s.StartSecond, 0, 59, 0},
+      {"Schedulder", "Length Hour", s.LengthHour, 0, 23, 19},
+      {"Schedulder", "Length Minute", s.LengthMinute, 0, 59, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::string entry = std::string("[") + c.section + "]\n" + c.key + "=";
+    for (const auto& [value, expected] : std::initializer_list<std::pair<const char*, int32_t>>{
+             {"2147483647", c.above}, {"-2147483648", c.below}, {"$FFFFFFFF", c.below}, {"0x7FFFFFFF", c.above},
+             {"many", c.fallback}, {"", c.fallback}}) {
+      WriteSettings(entry + value + "\n");
+      LoadSettings();
+      EXPECT_EQ(c.field.Get(), expected) << value;
+    }
+  }
+  // What the dialog offers loads as it is.
+  WriteSettings("[Main Settings]\nMax Recents=37\nText Speed=50\nScroller Wait=10\n[Schedulder]\nStart Hour=23\n");
+  LoadSettings();
+  EXPECT_EQ(s.MaxRecents, 37);
+  EXPECT_EQ(s.TextSpeed, 50);
+  EXPECT_EQ(s.ScrollerWait, 10000);
+  EXPECT_EQ(s.StartHour, 23);
+  // The recent list of the largest count that the file may ask for.
+  WriteSettings("[Main Settings]\nMax Recents=2147483647\n");
+  LoadSettings();
+  const AddressBoxContent box = AddAddressToRecents("radio.example:8000/", {});
+  EXPECT_EQ(AddressList.size(), 2u);  // the address and the empty element after it, as reloaded
+  EXPECT_EQ(box.text, "radio.example:8000/");
 }
 
 TEST_F(SettingsFileTest, CueRule) {

@@ -151,6 +151,7 @@ TEST(SongGrid, FileOfARowInTheFolderTheSongsWentTo) {
   current.saveFolder = "/music";
   current.folderName = "Window Radio";
   current.startTime = shown.StartTime;
+  current.recordingNumber = shown.RecordingNumber;
   current.songs = shown.Songs;
 
   struct Case {
@@ -176,10 +177,14 @@ TEST(SongGrid, FileOfARowInTheFolderTheSongsWentTo) {
         << c.split << c.newFolder << c.recording << c.row;
   }
 
-  // A new recording since the grid was built: its rows are not the grid's.
+  // A new recording since the grid was built: its rows are not the grid's;
+  // a clock moved on by a reconnect's pause leaves them the grid's.
   RecordingRecord next = current;
-  next.startTime = shown.StartTime + 1;
+  next.recordingNumber = shown.RecordingNumber + 1;
   EXPECT_EQ(SongFileToOpen(shown, 0, next, false), std::nullopt);
+  RecordingRecord resumed = current;
+  resumed.startTime = shown.StartTime + 1;
+  EXPECT_EQ(SongFileToOpen(shown, 0, resumed, false), "/music/Window Radio/A [Airwavebottler].mp3");
   // A song whose file name is unknown opens nothing.
   RecordingSnapshot nameless = shown;
   nameless.Songs[0].FileName.clear();

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -152,6 +154,15 @@ TEST(TcpClient, CloseFromAnotherThreadEndsAPendingRead) {
   client.Close();  // a second close does nothing
 }
 
+ConnectFailure FailureOf(TcpClient& client) {
+  try {
+    client.Connect();
+  } catch (const TcpError& error) {
+    return error.Failure();
+  }
+  return ConnectFailure::None;
+}
+
 TEST(TcpClient, ConnectFailures) {
   int port;
   {
@@ -162,12 +173,55 @@ TEST(TcpClient, ConnectFailures) {
   }
   TcpClient refused("127.0.0.1", port);
   EXPECT_EQ(ErrorOf([&] { refused.Connect(); }), "Connection refused.");
-  TcpClient badPort("127.0.0.1", 70000);
-  EXPECT_NE(ErrorOf([&] { badPort.Connect(); }), "no error");
+  TcpClient refusedAgain("127.0.0.1", port);
+  EXPECT_EQ(FailureOf(refusedAgain), ConnectFailure::Refused);
+  for (int badPort : {70000, 0, -1}) {
+    TcpClient badPortClient("127.0.0.1", badPort);
+    EXPECT_EQ(ErrorOf([&] { badPortClient.Connect(); }), "Invalid port.") << badPort;
+    TcpClient again("127.0.0.1", badPort);
+    EXPECT_EQ(FailureOf(again), ConnectFailure::InvalidPort) << badPort;
+  }
   // Closed before it connects: the connect fails at once.
   TcpClient closed("127.0.0.1", port);
   closed.Close();
   EXPECT_EQ(ErrorOf([&] { closed.Connect(); }), "Connection closed.");
+}
+
+// A bracketed IPv6 literal, as an address names it, connects.
+TEST(TcpClient, BracketedIPv6Literal) {
+  ScriptedServer server(AF_INET6, [](int fd) { Send(fd, "hello\r\n"); });
+  if (!server.Bound()) GTEST_SKIP() << "no IPv6 loopback address";
+  TcpClient client("[::1]", server.Port());
+  client.Connect();
+  EXPECT_EQ(client.ReadLine(), "hello");
+}
+
+// Names and networks out of reach, in a network namespace of its own with
+// nothing in it (the test runs itself again there): no lookup leaves the
+// machine, and every route is missing.
+TEST(TcpClient, ConnectFailuresWithoutANetwork) {
+  if (!std::getenv("AWB_IN_EMPTY_NETWORK")) {
+    if (std::system("unshare -rn true > /dev/null 2>&1") != 0) GTEST_SKIP() << "unshare -rn is not permitted here";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "AWB_IN_EMPTY_NETWORK=1 unshare -rn '" + self +
+                                "' --gtest_filter=TcpClient.ConnectFailuresWithoutANetwork > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "run it alone with AWB_IN_EMPTY_NETWORK=1 under unshare -rn";
+    return;
+  }
+  struct Case {
+    const char* host;
+    const char* text;
+    ConnectFailure failure;
+  };
+  for (Case c : {Case{"radio.example.org", "Host not found.", ConnectFailure::HostNotFound},
+                 Case{"10.1.2.3", "Network is unreachable.", ConnectFailure::Unreachable},
+                 Case{"[2001:db8::1]", "Network is unreachable.", ConnectFailure::Unreachable}}) {
+    SCOPED_TRACE(c.host);
+    TcpClient client(c.host, 8000);
+    EXPECT_EQ(ErrorOf([&] { client.Connect(); }), c.text);
+    TcpClient again(c.host, 8000);
+    EXPECT_EQ(FailureOf(again), c.failure);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -193,7 +198,12 @@ TEST_F(TlsClientTest, ServersThatDoNotSpeakTls) {
   for (Case c : {Case{"", "TLS handshake failed (connection closed by the server)."},
                  Case{"HTTP/1.0 400 Bad Request\r\n\r\n", "TLS handshake failed (wrong version number)."}}) {
     SCOPED_TRACE(c.error);
-    TlsTestServer server(std::nullopt, [&](TlsServerConnection& connection) { connection.Send(c.answer); });
+    // The server reads the client's hello first: closing on bytes it has
+    // not read would reset the connection instead of ending it.
+    TlsTestServer server(std::nullopt, [&](TlsServerConnection& connection) {
+      connection.Receive();
+      connection.Send(c.answer);
+    });
     TcpClient client("127.0.0.1", server.Port(), Transport::Tls);
     EXPECT_EQ(ErrorOf([&] { client.Connect(); }), c.error);
     EXPECT_FALSE(client.Connected());
@@ -228,6 +238,74 @@ TEST_F(TlsClientTest, ExtraCaFileSetting) {
   ca_.WriteCertificate(caFile_);
   SetExtraCaFile(caFile_);
   EXPECT_EQ(connect(), "no error");
+}
+
+TEST_F(TlsClientTest, CaFilesThatAreNoRegularFilesAreRefusedAtOnce) {
+  const std::string fifo = dir_ / "ca.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A reader that opened the FIFO as a file would wait for a writer for
+  // good: this one comes after a while, so that such a wait fails the test
+  // instead of hanging it.
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (auto until = Clock::now() + 3s; !done && Clock::now() < until;) std::this_thread::sleep_for(10ms);
+    int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+  for (const std::string& path : {fifo, std::string(dir_.Path())}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(CaFileProblem(path), "TLS CA file " + path + " is not a regular file.");
+    SetExtraCaFile(path);
+    TlsTestServer server(good_, [](TlsServerConnection& connection) { connection.Send("hello\r\n"); });
+    TcpClient client("127.0.0.1", server.Port(), Transport::Tls);
+    const auto start = Clock::now();
+    EXPECT_EQ(ErrorOf([&] { client.Connect(); }), "TLS CA file " + path + " is not a regular file.");
+    EXPECT_LT(Clock::now() - start, 1s);
+  }
+  done = true;
+  writer.join();
+  EXPECT_EQ(CaFileProblem(dir_ / "missing.pem"), "TLS CA file " + dir_ / "missing.pem" + " cannot be read.");
+  EXPECT_EQ(CaFileProblem(caFile_), std::nullopt);
+}
+
+// A CA file of thousands of certificates takes a while to load. The loading
+// comes before the connect's time starts, and a stop ends it.
+TEST_F(TlsClientTest, ALargeCaFileCountsNeitherAgainstTheConnectTimeOutNorDelaysAStop) {
+  // Distinct certificates, as in a real bundle: each one is decoded.
+  std::string pem = ca_.CertificatePem();
+  for (int i = 0; i < 1000; ++i) pem += ca_.Issue({"filler" + std::to_string(i) + ".test"}).certificatePem;
+  const std::string large = dir_ / "large.pem";
+  WriteTestFile(large, pem);
+  SetExtraCaFile(large);
+  const std::atomic<bool> never{false};
+  auto start = Clock::now();
+  ASSERT_TRUE(LoadTrustStore(never));
+  const auto loading = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+
+  // A connect time-out of half the loading time: the handshake alone fits.
+  SetExtraCaFile(large);  // read again
+  TlsTestServer server(good_, [](TlsServerConnection& connection) { connection.Send("hello\r\n"); });
+  TcpClient client("127.0.0.1", server.Port(), Transport::Tls);
+  client.SetConnectTimeout(static_cast<int>(std::max<int64_t>(loading.count() / 2, 50)));
+  EXPECT_EQ(ErrorOf([&] {
+              client.Connect();
+              if (client.ReadLine() != "hello") throw TcpError("wrong line");
+            }),
+            "no error")
+      << "loading took " << loading.count() << " ms";
+
+  SetExtraCaFile(large);
+  TlsTestServer other(good_, [](TlsServerConnection& connection) { connection.Send("hello\r\n"); });
+  TcpClient stopped("127.0.0.1", other.Port(), Transport::Tls);
+  std::thread closer([&] {
+    std::this_thread::sleep_for(loading / 10);
+    stopped.Close();
+  });
+  start = Clock::now();
+  EXPECT_EQ(ErrorOf([&] { stopped.Connect(); }), "Connection closed.");
+  const auto took = Clock::now() - start;
+  closer.join();
+  EXPECT_LT(took, loading * 3 / 4) << "loading took " << loading.count() << " ms";
 }
 
 TEST_F(TlsClientTest, StalledHandshakeEndsOnCloseOrTimeOut) {

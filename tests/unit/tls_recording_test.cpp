@@ -131,18 +131,28 @@ TEST_F(TlsRecordingTest, CertificateThatFailsEndsWithWhyAndRecordsNothing) {
       {"unknown CA", stranger.Issue({"localhost", "127.0.0.1"}), "127.0.0.1",
        "TLS certificate is not trusted (unknown issuer)."},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    frontEnd.console.clear();
-    bool answered = false;
-    TlsTestServer server(c.credentials, [&](TlsServerConnection&) { answered = true; });
-    ASSERT_EQ(BottleThisStart(std::string("https://") + c.host + ":" + std::to_string(server.Port()) + "/", ""),
-              StartResult::Started);
-    ASSERT_TRUE(RunUntilEngineIdle(frontEnd));
-    EXPECT_EQ(StreamClient.StopReason.Get(), c.reason);
-    EXPECT_EQ(frontEnd.console.back(), c.reason);
-    EXPECT_FALSE(answered);
-    EXPECT_TRUE(ListFolder(dest.Path()).empty());
+  // A station, and a playlist served with such a certificate: the same
+  // reason, nothing recorded and nothing started.
+  for (bool playlist : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(playlist ? "playlist, " : "station, ") + c.name);
+      frontEnd.console.clear();
+      bool answered = false;
+      TlsTestServer server(c.credentials, [&](TlsServerConnection&) { answered = true; });
+      const std::string address =
+          std::string("https://") + c.host + ":" + std::to_string(server.Port()) + (playlist ? "/a.pls" : "/");
+      ASSERT_EQ(BottleThisStart(address, ""), playlist ? StartResult::Resolving : StartResult::Started);
+      ASSERT_TRUE(RunUntilEngineIdle(frontEnd));
+      if (playlist) {
+        EXPECT_EQ(frontEnd.console, std::vector<std::string>{c.reason});
+        EXPECT_EQ(frontEnd.startPresses, 0);
+      } else {
+        EXPECT_EQ(StreamClient.StopReason.Get(), c.reason);
+        EXPECT_EQ(frontEnd.console.back(), c.reason);
+      }
+      EXPECT_FALSE(answered);
+      EXPECT_TRUE(ListFolder(dest.Path()).empty());
+    }
   }
 }
 

@@ -10,13 +10,14 @@
 #include "frontend/Console.h"
 #include "frontend/FrontEnd.h"
 #include "frontend/Worker.h"
+#include "net/HostPort.h"
 #include "text/TextUtil.h"
 
 StartResult BottleThisStart(std::string_view boxText, std::string_view selectedEntry) {
   if (StreamClient.IsConnected) return StartResult::Ignored;
   std::string address = Trim(boxText);
   if (!address.empty()) {
-    address = ReplaceAll(address, "http://", "");
+    address = WithoutHttpScheme(address);
     if (IsPlaylistAddress(address)) {
       if (!StartPlaylistResolver(address)) return StartResult::Ignored;
       CountClickOfFoundStation(address);

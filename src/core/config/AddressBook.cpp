@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/SettingsFile.h"
+#include "net/HostPort.h"
 #include "text/TextUtil.h"
 
 TStringArray AddressBoxItems() {
@@ -12,7 +13,7 @@ TStringArray AddressBoxItems() {
 }
 
 AddressBoxContent AddAddressToRecents(std::string_view address, const TStringArray& boxItems) {
-  const std::string cleaned = ReplaceAll(Trim(address), "http://", "");
+  const std::string cleaned = WithoutHttpScheme(Trim(address));
   // Before the settings were ever saved MaxRecents is 0; the new address is
   // still kept then.
   const size_t slots = static_cast<size_t>(std::max<int32_t>(Settings.MaxRecents, 1));

@@ -18,7 +18,7 @@ struct AddressBoxContent {
   std::string text;    // the box's new text
 };
 
-// Puts `address` (trimmed, "http://" removed) at the head of the recent list,
+// Puts `address` (trimmed, "http://" removed in any letter case) at the head of the recent list,
 // followed by the entries of the box's list `boxItems` other than it, at most
 // Settings.MaxRecents in all; then saves and reloads the settings file. The
 // front end refills its box from the result. Throws IniWriteError when the

@@ -77,7 +77,7 @@ std::optional<uint32_t> ParseHex(std::string_view digits) {
 IniWriteError::IniWriteError(const std::string& path)
     : std::runtime_error("Unable to write to " + path), path_(path) {}
 
-int32_t ParseIniInteger(std::string_view text, int32_t fallback) {
+std::optional<int32_t> ParseIniInteger(std::string_view text) {
   std::optional<uint32_t> hex;
   if (text.size() >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
     hex = ParseHex(text.substr(2));
@@ -87,12 +87,15 @@ int32_t ParseIniInteger(std::string_view text, int32_t fallback) {
     std::optional<int64_t> decimal = ParseDecimal(text);
     if (!decimal || *decimal < std::numeric_limits<int32_t>::min() ||
         *decimal > std::numeric_limits<int32_t>::max())
-      return fallback;
+      return std::nullopt;
     return static_cast<int32_t>(*decimal);
   }
   // Eight hex digits fill the 32 bits, so $FFFFFFFF is -1.
-  return hex ? static_cast<int32_t>(*hex) : fallback;
+  if (!hex) return std::nullopt;
+  return static_cast<int32_t>(*hex);
 }
+
+int32_t ParseIniInteger(std::string_view text, int32_t fallback) { return ParseIniInteger(text).value_or(fallback); }
 
 IniFile IniFile::Parse(std::string_view text) {
   IniFile ini;
@@ -160,10 +163,14 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
   return value ? *value : std::string(fallback);
 }
 
+std::optional<int32_t> IniFile::ReadNumber(std::string_view section, std::string_view key) const {
+  std::optional<std::string> value = Read(section, key);
+  return value ? ParseIniInteger(*value) : std::nullopt;
+}
+
 int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
                              int32_t fallback) const {
-  std::optional<std::string> value = Read(section, key);
-  return value ? ParseIniInteger(*value, fallback) : fallback;
+  return ReadNumber(section, key).value_or(fallback);
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view key, bool fallback) const {

@@ -32,6 +32,8 @@ inline constexpr size_t kIniValueMax = 2047;
 // hexadecimal after "0x"/"0X" (three characters or more) or "$". Anything
 // else, an empty text and a number outside 32 bits yield `fallback`.
 int32_t ParseIniInteger(std::string_view text, int32_t fallback);
+// The same, nothing for a text that is no such number.
+std::optional<int32_t> ParseIniInteger(std::string_view text);
 
 class IniFile {
  public:
@@ -46,6 +48,8 @@ class IniFile {
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view fallback) const;
   int32_t ReadInteger(std::string_view section, std::string_view key, int32_t fallback) const;
+  // The integer, or nothing when the key is missing or holds no number.
+  std::optional<int32_t> ReadNumber(std::string_view section, std::string_view key) const;
   // An integer; any non-zero value is true.
   bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
   // Whether the first section of that name holds at least one entry.

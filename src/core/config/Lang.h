@@ -30,6 +30,15 @@ struct TLang {
   // The pause before a recording that the network ended is recorded again:
   // "{s}" stands for its seconds, "{n}" for the number of the try.
   GuardedString Reconnecting;
+  // Why a connection could not be made, beside ConnectionTimedOut, and why a
+  // chain of playlists was not followed.
+  GuardedString ConnectionRefused;
+  GuardedString HostNotFound;
+  GuardedString NetworkUnreachable;
+  GuardedString InvalidPort;
+  GuardedString TooManyPlaylists;
+  // The reason that ends the recording of an HTTP Live Streaming address.
+  GuardedString HLSNotSupported;
 };
 
 extern TLang Lang;

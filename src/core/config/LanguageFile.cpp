@@ -62,6 +62,13 @@ constexpr std::array kMessagesKeys{
     LanguageKey{.key = "FileSaveError", .defaultText = "", .target = T::LangField, .field = &TLang::FileSaveError},
     LanguageKey{.key = "Preparing", .defaultText = "", .target = T::LangField, .field = &TLang::Preparing},
     LanguageKey{.key = "Reconnecting", .defaultText = "Reconnecting in {s} s (try {n})...", .target = T::LangField, .field = &TLang::Reconnecting},
+    LanguageKey{.key = "ConnectionRefused", .defaultText = "Connection refused.", .target = T::LangField, .field = &TLang::ConnectionRefused},
+    LanguageKey{.key = "HostNotFound", .defaultText = "Host not found.", .target = T::LangField, .field = &TLang::HostNotFound},
+    LanguageKey{.key = "NetworkUnreachable", .defaultText = "Network is unreachable.", .target = T::LangField, .field = &TLang::NetworkUnreachable},
+    LanguageKey{.key = "InvalidPort", .defaultText = "Invalid port number.", .target = T::LangField, .field = &TLang::InvalidPort},
+    LanguageKey{.key = "TooManyPlaylists", .defaultText = "Too many playlists in a row.", .target = T::LangField, .field = &TLang::TooManyPlaylists},
+    LanguageKey{.key = "HLSNotSupported", .defaultText = "This address is an HLS stream (.m3u8), which cannot be recorded.", .target = T::LangField, .field = &TLang::HLSNotSupported},
+    // A caption: without a window the loading ends here.
     LanguageKey{.key = "Unknown", .defaultText = "Unknown", .target = T::Caption, .control = "StreamTypeLabel"},
 };
 

@@ -1,14 +1,14 @@
 #include "config/SettingsFile.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "config/AddressBook.h"
 #include "config/IniFile.h"
 #include "config/Settings.h"
+#include "config/SettingsRanges.h"
 #include "sys/FileIo.h"
 #include "text/TextUtil.h"
 
@@ -26,11 +26,12 @@ constexpr const char* kRadioBrowser = "Radio Browser";
 constexpr int32_t kMillisecondsPerMinute = 60000;
 constexpr int32_t kMillisecondsPerSecond = 1000;
 
-// A count of `unit` milliseconds as milliseconds, held within int32.
-int32_t ToMilliseconds(int32_t count, int32_t unit) {
-  const int64_t value = int64_t{count} * unit;
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+// A number of the file held to the range that the settings dialog offers;
+// a missing key, or one that holds no number, gives the default.
+int32_t ReadInRange(const IniFile& ini, std::string_view section, std::string_view key, int32_t fallback,
+                    SettingRange range) {
+  std::optional<int32_t> value = ini.ReadNumber(section, key);
+  return value ? range.Clamp(*value) : fallback;
 }
 
 std::string JoinAddresses(const TStringArray& addresses) {
@@ -52,10 +53,12 @@ void LoadSettings() {
   TSettings& s = Settings;
 
   s.DestinationFolder = ini.ReadString(kFileSettings, "Destination Folder", "");
-  s.MaxRecents = ini.ReadInteger(kMainSettings, "Max Recents", 15);
-  s.BrowserRefresh = ToMilliseconds(ini.ReadInteger(kMainSettings, "Browser Refresh", 1), kMillisecondsPerMinute);
-  s.TextSpeed = ini.ReadInteger(kMainSettings, "Text Speed", 250);
-  s.ScrollerWait = ToMilliseconds(ini.ReadInteger(kMainSettings, "Scroller Wait", 1), kMillisecondsPerSecond);
+  s.MaxRecents = ReadInRange(ini, kMainSettings, "Max Recents", 15, kMaxRecentsRange);
+  s.BrowserRefresh =
+      ReadInRange(ini, kMainSettings, "Browser Refresh", 1, kBrowserRefreshMinutesRange) * kMillisecondsPerMinute;
+  s.TextSpeed = ReadInRange(ini, kMainSettings, "Text Speed", 250, kTextSpeedRange);
+  s.ScrollerWait =
+      ReadInRange(ini, kMainSettings, "Scroller Wait", 1, kScrollerWaitSecondsRange) * kMillisecondsPerSecond;
   s.CreateCUE = ini.ReadBool(kFileSettings, "Create CUE Files", false);
   s.WinampEmulation = ini.ReadBool(kEmulation, "Use Winamp Emulation", false);
   s.SplitFiles = ini.ReadBool(kMainSettings, "Split Files", false);
@@ -66,20 +69,20 @@ void LoadSettings() {
   s.SonglistHTML = ini.ReadBool(kMainSettings, "Songlist Type", false);
   s.UseScheduler = ini.ReadBool(kScheduler, "Use Schedulder", false);
   s.DailyRecord = ini.ReadBool(kDailySection, "Dayly Record", false);
-  s.StartYear = ini.ReadInteger(kScheduler, "Start Year", 2007);
-  s.StartMonth = ini.ReadInteger(kScheduler, "Start Month", 12);
-  s.StartDay = ini.ReadInteger(kScheduler, "Start Day", 12);
-  s.StartHour = ini.ReadInteger(kScheduler, "Start Hour", 18);
-  s.StartMinute = ini.ReadInteger(kScheduler, "Start Minute", 10);
-  s.StartSecond = ini.ReadInteger(kScheduler, "Start Second", 0);
-  s.LengthHour = ini.ReadInteger(kScheduler, "Length Hour", 19);
-  s.LengthMinute = ini.ReadInteger(kScheduler, "Length Minute", 10);
+  s.StartYear = ReadInRange(ini, kScheduler, "Start Year", 2007, kStartYearRange);
+  s.StartMonth = ReadInRange(ini, kScheduler, "Start Month", 12, kMonthRange);
+  s.StartDay = ReadInRange(ini, kScheduler, "Start Day", 12, kDayRange);
+  s.StartHour = ReadInRange(ini, kScheduler, "Start Hour", 18, kStartHourRange);
+  s.StartMinute = ReadInRange(ini, kScheduler, "Start Minute", 10, kMinuteRange);
+  s.StartSecond = ReadInRange(ini, kScheduler, "Start Second", 0, kSecondRange);
+  s.LengthHour = ReadInRange(ini, kScheduler, "Length Hour", 19, kLengthHourRange);
+  s.LengthMinute = ReadInRange(ini, kScheduler, "Length Minute", 10, kMinuteRange);
   s.RadioAddress = Trim(ini.ReadString(kScheduler, "Radio Address", ""));
   s.CreatePlaylist = ini.ReadBool(kMainSettings, "Create Playlist", false);
   s.PlaylistPLS = ini.ReadBool(kMainSettings, "PLS", true);
   s.WriteID3Tag = ini.ReadBool(kMainSettings, "ID3Tag", false);
   s.UseFolderIcon = ini.ReadBool(kMainSettings, "Set Folder Icon", true);
-  s.TrayIconIndex = ini.ReadInteger(kMainSettings, "Tray Icon Index", 0);
+  s.TrayIconIndex = ReadInRange(ini, kMainSettings, "Tray Icon Index", 0, kTrayIconIndexRange);
   SetLanguageName(Trim(ini.ReadString(kMainSettings, "Language", "English")));
   s.Reconnect = ini.ReadBool(kMainSettings, "Reconnect", false);
   s.RadioBrowserServer = Trim(ini.ReadString(kRadioBrowser, "Server", ""));

@@ -6,11 +6,6 @@
 #include "net/HostPort.h"
 #include "text/TextUtil.h"
 
-namespace {
-constexpr std::string_view kHttp = "http://";
-constexpr std::string_view kHttps = "https://";
-}  // namespace
-
 bool IsPlaylistAddress(std::string_view address) {
   std::string lower = LowerCase(address);
   return EndsWith(lower, ".m3u") || EndsWith(lower, ".pls") || EndsWith(lower, ".xspf");
@@ -28,15 +23,15 @@ std::optional<PlaylistKind> PlaylistKindOf(std::string_view address) {
 }
 
 std::optional<PlaylistTarget> ParsePlaylistAddress(std::string_view address) {
-  std::string text = ReplaceAll(Trim(address), kHttp, "");
+  std::string text = WithoutHttpScheme(Trim(address));
   std::optional<PlaylistKind> kind = PlaylistKindOf(text);
   if (!kind) return std::nullopt;
 
   PlaylistTarget target;
   target.Kind = *kind;
-  target.Secure = StartsWith(text, kHttps);
+  target.Secure = StartsWith(text, kHttpsScheme);
   if (target.Secure) {
-    text.erase(0, kHttps.size());
+    text.erase(0, kHttpsScheme.size());
     target.Port = 443;
   }
   size_t slash = text.find('/');
@@ -55,7 +50,7 @@ std::optional<PlaylistTarget> ParsePlaylistAddress(std::string_view address) {
 std::string PlaylistRequest(const PlaylistTarget& target) {
   return "GET /" + target.Path + " HTTP/1.0\r\n" +
          "Host: " + target.Host + "\r\n" +
-         "Referer: " + std::string(target.Secure ? kHttps : kHttp) + target.Host + "\r\n" +
+         "Referer: " + std::string(target.Secure ? kHttpsScheme : kHttpScheme) + target.Host + "\r\n" +
          "Accept: */*\r\n" +
          "User-Agent: Airwavebottler " + ProgramVersion() + "\r\n" +
          "\r\n";
@@ -94,16 +89,19 @@ void PlaylistBodyParser::Line(std::string_view raw) {
   switch (kind_) {
     case PlaylistKind::PLS: {
       if (!StartsWith(line, "File")) break;
-      // The value's scheme is the first one after an "="; a plain one is
-      // taken from the line's first "http://" on, as it always was.
-      const size_t plain = line.find("=http://");
-      const size_t secure = line.find("=https://");
+      // The value's scheme (in any letter case) is the first one after an
+      // "="; a plain one is taken from the line's first "http://" on, as it
+      // always was.
+      const std::string lower = LowerCase(line);
+      const size_t plain = lower.find("=http://");
+      const size_t secure = lower.find("=https://");
       if (secure == std::string::npos && plain == std::string::npos) break;
       const bool isSecure = secure < plain;
-      std::string address = Trim(ReplaceAll(
-          isSecure ? line.substr(secure + 1 + kHttps.size()) : line.substr(line.find(kHttp)), kHttp, ""));
+      std::string address = Trim(ReplaceAllIgnoringCase(
+          isSecure ? line.substr(secure + 1 + kHttpsScheme.size()) : line.substr(lower.find(kHttpScheme)),
+          kHttpScheme, ""));
       if (!address.empty() && address.back() == '/') address.pop_back();
-      if (isSecure && !address.empty()) address.insert(0, kHttps);
+      if (isSecure && !address.empty()) address.insert(0, kHttpsScheme);
       Take(std::move(address));
       break;
     }
@@ -114,7 +112,10 @@ void PlaylistBodyParser::Line(std::string_view raw) {
       if (open == std::string::npos || !Contains(line, kClose)) break;
       size_t start = open + kOpen.size();
       size_t close = line.find(kClose, start);
-      if (close != std::string::npos) Take(Trim(line.substr(start, close - start)));
+      // The location is XML text: "&amp;" in it stands for "&". What the
+      // entities decode to is held to the same rule as the line.
+      if (close != std::string::npos)
+        Take(Trim(ControlsToSpaces(DecodeXmlEntities(line.substr(start, close - start)))));
       break;
     }
     case PlaylistKind::M3U:

@@ -55,12 +55,13 @@ std::optional<int> PlaylistStatusCode(std::string_view statusLine);
 
 // Picks stream addresses out of body lines as they arrive. An https address
 // keeps its "https://" (a plain one loses its "http://"), so that it is
-// recorded over TLS. Feed every line
-// (without its line end) to Line; when the data has ended, pass what came after
-// the last line end to End. Reading that stops on a time-out or at
-// kMaxPlaylistBodyBytes ends the same way, with End() and nothing after the
-// last whole line: a part of a line is no address. When it stops on a broken
-// connection, call nothing more. Either way what was found so far stands.
+// recorded over TLS; schemes are matched in any letter case. Feed every line
+// (without its line end) to Line; when the data has ended, or has stopped
+// coming within the read time-out (a server that keeps the connection open
+// after its last line), pass what came after the last line end to End.
+// Reading that stops at kMaxPlaylistBodyBytes ends with End() and nothing
+// after the last whole line. When it stops on a broken connection, call
+// nothing more. Either way what was found so far stands.
 //
 // Only the last kMaxPlaylistAddresses addresses are kept.
 class PlaylistBodyParser {

@@ -1,5 +1,9 @@
 #include "discovery/PlaylistResolver.h"
 
+#include <utility>
+
+#include "config/ConnectFailureText.h"
+#include "config/Lang.h"
 #include "frontend/FrontEnd.h"
 #include "frontend/Worker.h"
 #include "net/TcpClient.h"
@@ -13,6 +17,10 @@ std::shared_ptr<TDownloader> CurrentResolver;
 namespace {
 
 constexpr const char* kWorkerKind = "playlist";
+
+// While a completion presses start: the hops of the resolution that a
+// playlist address then starts. Main thread.
+int chainedHops = 0;
 
 // `bytes` counts the lines read after the status line, the headers included.
 void ReadBody(TcpLines& lines, PlaylistBodyParser& parser, uint64_t bytes) {
@@ -32,8 +40,9 @@ void ReadBody(TcpLines& lines, PlaylistBodyParser& parser, uint64_t bytes) {
         parser.End(line);
         return;
       case TcpLines::Result::TimedOut:
-        // A server may keep the connection open after its last line.
-        parser.End();
+        // A server may keep the connection open after its last line, which
+        // then has no line end: it is the data that waits in the buffer.
+        parser.End(lines.TakeBuffered());
         return;
       case TcpLines::Result::Failed:
         return;
@@ -62,8 +71,15 @@ void CompleteResolution(const std::shared_ptr<TDownloader>& resolver, const Play
     } release{resolver};
     for (const std::string& address : result.Addresses) AddAddressReportingErrors(address);
     if (!result.Outcome.empty()) TheFrontEnd().ShowConsoleMessage(result.Outcome);
+    if (!result.Failure.empty()) TheFrontEnd().ShowConsoleMessage(result.Failure);
   }
-  if (!result.Addresses.empty()) TheFrontEnd().PressStart();
+  if (result.Addresses.empty()) return;
+  struct Chain {
+    int previous;
+    explicit Chain(int hops) : previous(std::exchange(chainedHops, hops)) {}
+    ~Chain() { chainedHops = previous; }
+  } chain(resolver->Hops + 1);
+  TheFrontEnd().PressStart();
 }
 
 }  // namespace
@@ -98,8 +114,12 @@ PlaylistFetchResult FetchPlaylist(const PlaylistTarget& target, TcpClient& clien
       }
       if (headersEnded) ReadBody(lines, parser, bytes);
     }
-  } catch (const std::exception&) {
-    // No connection, or it broke while the request went out: no result.
+  } catch (const TcpError& error) {
+    // No connection, or it broke while the request went out: no result, and
+    // why, unless a stop closed it.
+    if (!client.ClosedHere()) result.Failure = ConnectFailureText(error);
+  } catch (const std::exception& error) {
+    result.Failure = error.what();
   }
   client.Close();
   result.Addresses = parser.Addresses();
@@ -142,7 +162,13 @@ void DownloadThread::Execute(Worker& worker, std::shared_ptr<TDownloader> resolv
 
 bool StartPlaylistResolver(std::string_view address) {
   if (PlaylistResolutionRunning()) return false;
+  if (chainedHops > kMaxPlaylistHopsInARow) {
+    // A playlist that lists itself, or a cycle of them, ends here.
+    TheFrontEnd().ShowConsoleMessage(Lang.TooManyPlaylists);
+    return false;
+  }
   CurrentResolver = std::make_shared<TDownloader>();
+  CurrentResolver->Hops = chainedHops;
   CurrentResolver->Download(address);
   return CurrentResolver != nullptr;
 }

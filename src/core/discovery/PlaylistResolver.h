@@ -20,13 +20,21 @@ class Worker;
 inline constexpr int kPlaylistConnectTimeoutMs = 5000;
 inline constexpr int kPlaylistReadTimeoutMs = 2000;
 
+// A playlist that leads to a playlist is followed this many times in a row;
+// the next start of one ends the chain with Lang.TooManyPlaylists.
+inline constexpr int kMaxPlaylistHopsInARow = 10;
+
 struct PlaylistFetchResult {
   std::vector<std::string> Addresses;  // in the order found
   std::string Outcome;                 // kPlaylistNotFound, kPlaylistServerError or empty
+  // Why no answer was read: the connection could not be made (its reason in
+  // the chosen language), the certificate failed, the request did not go out.
+  std::string Failure;
 };
 
 // Connects `client` (made for target's host and port), sends the request and
-// reads the answer. Never throws; a failure gives an empty result.
+// reads the answer. Never throws; a failure gives an empty result with its
+// reason, unless the client was closed here (a stop).
 PlaylistFetchResult FetchPlaylist(const PlaylistTarget& target, TcpClient& client);
 
 namespace GetPlayListUnit {
@@ -46,6 +54,9 @@ class TDownloader {
   int32_t Port = 80;
   uint8_t Kind = 0;     // a PlaylistKind
   bool Secure = false;  // fetched over TLS
+  // Resolutions before this one that led to it, each by the start that its
+  // completion pressed.
+  int Hops = 0;
 };
 
 }  // namespace GetPlayListUnit
@@ -55,7 +66,9 @@ extern std::shared_ptr<GetPlayListUnit::TDownloader> CurrentResolver;
 
 // The start action's hand-over of a playlist address: does nothing while a
 // resolution runs, otherwise makes the current resolver and calls Download.
-// True when a resolution started.
+// A start that a resolution's completion pressed continues its chain, which
+// ends (Lang.TooManyPlaylists on the console line) after
+// kMaxPlaylistHopsInARow. True when a resolution started.
 bool StartPlaylistResolver(std::string_view address);
 
 // Cancels the running resolution: its connection is closed and its result

@@ -22,8 +22,7 @@ std::optional<std::vector<SongGridRow>> SongGridRows(const RecordingSnapshot& st
 std::optional<std::string> SongFileToOpen(const RecordingSnapshot& shown, size_t row,
                                           const RecordingRecord& current, bool recording) {
   if (row >= shown.Songs.size() || row >= current.songs.size()) return std::nullopt;
-  // Every recording starts its clock anew before its first song.
-  if (current.startTime != shown.StartTime) return std::nullopt;
+  if (current.recordingNumber != shown.RecordingNumber) return std::nullopt;
   if (recording && row + 1 == current.songs.size()) return std::nullopt;
   const TSong& song = current.songs[row];
   if (song.FileName.empty() || song.FileName != shown.Songs[row].FileName) return std::nullopt;

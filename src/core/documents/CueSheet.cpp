@@ -29,15 +29,20 @@ std::optional<std::string> WriteCueSheet(const RecordingRecord& record) {
   line("FILE \"" + record.fileName + "\" " + record.extension);
   line("TITLE \"" + record.streamName + "\"");
   line("PERFORMER \"VA - " + record.genre + "\"");
-  for (size_t i = 0; i < record.songs.size(); ++i) {
-    const std::string& title = record.songs[i].Title;
+  size_t track = 0;
+  for (const TSong& entry : record.songs) {
+    // A recording into one file goes on in a new one when the stream's type
+    // changes; each file's sheet lists the songs that began in it.
+    if (!record.splitFiles && !entry.FileName.empty() && entry.FileName != record.fileName) continue;
+    const std::string& title = entry.Title;
     size_t dash = title.find(" - ");
     std::string artist = dash == std::string::npos ? "" : title.substr(0, dash);
     std::string song = dash == std::string::npos ? title : title.substr(dash + 3);
-    line("  TRACK " + TrackNumber(i + 1) + " AUDIO");
+    ++track;
+    line("  TRACK " + TrackNumber(track) + " AUDIO");
     line("    TITLE \"" + song + "\"");
     line("    PERFORMER \"" + artist + "\"");
-    line("    INDEX 01 " + (i == 0 ? std::string("00:00:00") : record.songs[i].IndexTime));
+    line("    INDEX 01 " + (track == 1 ? std::string("00:00:00") : entry.IndexTime));
   }
-  return WriteDocument(JoinPath(record.saveFolder, CueFileNameFor(record.fileName)), sheet);
+  return WriteRecordingDocument(record, JoinPath(record.saveFolder, CueFileNameFor(record.fileName)), sheet);
 }

@@ -40,7 +40,7 @@ std::vector<Entry> Entries(const RecordingRecord& record) {
 
 std::optional<std::string> Write(const RecordingRecord& record, std::string_view extension,
                                  const std::string& content) {
-  if (WriteDocument(RecordingDocumentPath(record, extension), content)) return kPlaylistNotCreated;
+  if (WriteRecordingDocument(record, WantedDocumentPath(record, extension), content)) return kPlaylistNotCreated;
   return std::nullopt;
 }
 

@@ -4,10 +4,13 @@
 // of one recording agrees and none reads the engine's state itself.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "documents/Song.h"
 #include "text/Clock.h"
+
+class RecordingDocuments;
 
 struct RecordingRecord {
   std::string saveFolder;  // the save folder
@@ -24,9 +27,16 @@ struct RecordingRecord {
   std::string bitrate;
   std::string extension;
   TSongs songs;
+  // On the clock of durations (MonotonicNow): the start of the recorded
+  // audio, the start of the last song from it, and the moment the documents
+  // describe.
   TDateTime startTime = 0;
-  TDateTime songStart = 0;  // the start of the last song, from startTime
-  TDateTime now = 0;        // the moment the documents describe
+  TDateTime songStart = 0;
+  TDateTime now = 0;
+  uint64_t recordingNumber = 0;  // each recording of the program's run has a number of its own
+  // The documents the recording has written; none for a record made up
+  // outside a recording, whose documents replace what is there.
+  std::shared_ptr<RecordingDocuments> documents;
   bool splitFiles = false;
   bool newFolder = false;
   bool createCUE = false;

@@ -149,7 +149,7 @@ std::string TextBody(const Summary& s) {
 std::optional<std::string> CreateHTMLSongList(const RecordingRecord& record) {
   try {
     std::string page = ReplaceAll(ReadHTMLResource("htmlbody"), "%DATA%", HtmlBody(Summarise(record)));
-    return WriteDocument(RecordingDocumentPath(record, ".html"), page);
+    return WriteRecordingDocument(record, WantedDocumentPath(record, ".html"), page);
   } catch (const std::exception& error) {
     return error.what();
   }
@@ -157,7 +157,7 @@ std::optional<std::string> CreateHTMLSongList(const RecordingRecord& record) {
 
 std::optional<std::string> CreateTextSongList(const RecordingRecord& record) {
   try {
-    return WriteDocument(RecordingDocumentPath(record, ".txt"), TextBody(Summarise(record)));
+    return WriteRecordingDocument(record, WantedDocumentPath(record, ".txt"), TextBody(Summarise(record)));
   } catch (const std::exception& error) {
     return error.what();
   }

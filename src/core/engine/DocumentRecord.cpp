@@ -23,7 +23,9 @@ RecordingRecord CurrentRecordingRecord() {
   r.songs = c.Songs.Copy();
   r.startTime = c.StartTime;
   r.songStart = c.SongStart;
-  r.now = Now();
+  r.now = MonotonicNow();
+  r.recordingNumber = c.RecordingNumber;
+  r.documents = c.Documents();
   r.splitFiles = options.splitFiles;
   r.newFolder = options.newFolder;
   r.createCUE = options.createCUE;

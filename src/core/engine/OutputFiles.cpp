@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <set>
+#include <map>
+#include <memory>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -21,12 +23,20 @@ std::string RecordingFolder() { return JoinPath(SaveFolder(), StreamClient.Folde
 
 namespace {
 
-constexpr int kMaxNumber = 1000;
+// The files the running recording created, by identity, with the path each
+// was created at, so that a file of the same name that is not one of them is
+// never removed. Kept per thread, as the open output file is: each recording
+// runs on a worker of its own.
+using FileIdentity = std::pair<dev_t, ino_t>;
+thread_local std::map<FileIdentity, std::string> createdFiles;
 
-// The files the running recording created, by identity, so that a file of
-// the same name that is not one of them is never removed. Kept per thread,
-// as the open output file is: each recording runs on a worker of its own.
-thread_local std::set<std::pair<dev_t, ino_t>> createdFiles;
+// The identity of the regular file (not a link) at `path`.
+std::optional<FileIdentity> IdentityOf(const std::string& path, off_t* size = nullptr) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (size) *size = info.st_size;
+  return FileIdentity{info.st_dev, info.st_ino};
+}
 
 std::string ErrorText(int error) { return std::generic_category().message(error); }
 
@@ -40,7 +50,7 @@ int CreateNew(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!fd.Valid()) return errno;
   struct stat info;
-  if (::fstat(fd.Get(), &info) == 0) createdFiles.insert({info.st_dev, info.st_ino});
+  if (::fstat(fd.Get(), &info) == 0) createdFiles[{info.st_dev, info.st_ino}] = path;
   return fd.Close() ? 0 : errno;
 }
 
@@ -52,7 +62,7 @@ struct Created {
 // Creates `name` in `folder` or, from `firstNumber` on, "(n) name", whichever
 // is free first.
 Created CreateNumbered(const std::string& folder, const std::string& name, int firstNumber) {
-  for (int number = firstNumber; number <= kMaxNumber; ++number) {
+  for (int number = firstNumber; number <= kMaxFileNumber; ++number) {
     std::string candidate = number == 0 ? name : NumberedFileName(number, name);
     int error = CreateNew(JoinPath(folder, candidate));
     if (error == 0) return {candidate, ""};
@@ -61,14 +71,14 @@ Created CreateNumbered(const std::string& folder, const std::string& name, int f
   return {"", CreateError(JoinPath(folder, name), EEXIST)};
 }
 
-// The empty CUE file beside the audio; one that exists is emptied (the sheet
-// replaces it anyway), a link in its place is not followed.
+// The empty CUE file beside the audio, written as the recording's other
+// documents are: the recording's own is emptied, anything else keeps its
+// place and the sheet takes a numbered name.
 std::string CreateCueFile(const std::string& fileName) {
   if (!RecordingSettings().createCUE) return "";
-  const std::string path = JoinPath(SaveFolder(), CueFileNameFor(fileName));
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (!fd.Valid() || !fd.Close()) return CreateError(path, errno);
-  return "";
+  std::shared_ptr<RecordingDocuments> documents = StreamClient.Documents();
+  if (!documents) return "";
+  return documents->Write(JoinPath(SaveFolder(), CueFileNameFor(fileName)), "").value_or("");
 }
 
 bool OwnFolder() { return RecordingSettings().splitFiles && RecordingSettings().newFolder; }
@@ -100,8 +110,9 @@ Created CreateFirstInOwnFolder(const std::string& name) {
 
 }  // namespace
 
+void BeginRecordingFiles() { createdFiles.clear(); }
+
 bool CreateFirstOutputFile(const std::string& name) {
-  createdFiles.clear();
   Created created = OwnFolder() ? CreateFirstInOwnFolder(name) : CreateNumbered(SaveFolder(), name, 0);
   if (created.failure.empty()) {
     StreamClient.FileName = created.name;
@@ -129,17 +140,42 @@ bool RenameEmptyFirstOutputFile(const std::string& name) {
 }
 
 void RemoveIfCreatedHere(const std::string& path) {
-  struct stat info;
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-  if (createdFiles.erase({info.st_dev, info.st_ino}) == 0) return;
+  std::optional<FileIdentity> identity = IdentityOf(path);
+  if (!identity || createdFiles.erase(*identity) == 0) return;
   ::unlink(path.c_str());
+}
+
+void RewriteCreatedFile(const std::string& path, const std::function<void()>& rewrite) {
+  std::optional<FileIdentity> before = IdentityOf(path);
+  const bool created = before && createdFiles.erase(*before) > 0;
+  rewrite();
+  if (!created) return;
+  // Whatever the rewrite left at the path is the recording's file now; if it
+  // failed, the file there is still the one created.
+  if (std::optional<FileIdentity> after = IdentityOf(path)) createdFiles[*after] = path;
+}
+
+void RemoveEmptyFilesCreatedHere() {
+  for (auto it = createdFiles.begin(); it != createdFiles.end();) {
+    off_t size = -1;
+    if (IdentityOf(it->second, &size) == it->first && size == 0) {
+      ::unlink(it->second.c_str());
+      it = createdFiles.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 std::string CurrentOutputPath() {
   std::string fileName = StreamClient.FileName;
   std::string firstFileName = StreamClient.FirstFileName;
-  if (fileName != firstFileName && RecordingSettings().splitFiles)
-    return RecordingSettings().newFolder ? JoinPath(RecordingFolder(), fileName) : JoinPath(SaveFolder(), fileName);
+  const RecordingOptions& options = RecordingSettings();
+  // The one file of a recording that is not split keeps FirstFileName's
+  // name, unless a new stream type after a reconnect gave it a new file.
+  if (!options.splitFiles) return JoinPath(SaveFolder(), fileName);
+  if (fileName != firstFileName)
+    return options.newFolder ? JoinPath(RecordingFolder(), fileName) : JoinPath(SaveFolder(), fileName);
   return JoinPath(SaveFolder(), firstFileName);
 }
 

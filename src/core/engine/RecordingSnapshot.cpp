@@ -22,6 +22,7 @@ RecordingSnapshot TakeRecordingSnapshot() {
   s.TotalRead = c.TotalRead;
   s.StartTime = c.StartTime;
   s.SongStart = c.SongStart;
+  s.RecordingNumber = c.RecordingNumber;
   s.Songs = c.Songs.Copy();
   s.StopReason = c.StopReason.Get();
   s.Codec = c.Codec.Get();

@@ -6,7 +6,7 @@
 
 StreamAddressParts SplitStreamAddress(std::string_view address) {
   StreamAddressParts parts;
-  std::string rest = ReplaceAll(address, "http://", "");
+  std::string rest = WithoutHttpScheme(address);
   parts.secure = StartsWith(rest, kHttpsScheme);
   if (parts.secure) rest.erase(0, kHttpsScheme.size());
   size_t slash = rest.find('/');

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-inline constexpr std::string_view kHttpsScheme = "https://";
 inline constexpr int32_t kHttpPort = 80;
 inline constexpr int32_t kHttpsPort = 443;
 
@@ -20,8 +19,9 @@ struct StreamAddressParts {
   std::string path;             // without its leading "/"
 };
 
-// Splits an address such as host:8000/path or https://host/path, with every
-// "http://" removed first. Does no I/O and touches no state.
+// Splits an address such as host:8000/path, https://host/path or
+// [::1]:8000/path, with every "http://" removed first; schemes are matched in
+// any letter case. Does no I/O and touches no state.
 StreamAddressParts SplitStreamAddress(std::string_view address);
 
 // Sets StreamClient.Secure, Host, Port and Path from an address. False when

@@ -63,3 +63,14 @@ int32_t TStreamClient::BlockSize() const {
   auto client = Connection();
   return client ? client->BlockSize.Get() : TcpClient::kDefaultBlockSize;
 }
+
+std::shared_ptr<RecordingDocuments> TStreamClient::Documents() const {
+  std::lock_guard lock(connectionMutex_);
+  return documents_;
+}
+
+void TStreamClient::StartDocuments() {
+  auto documents = std::make_shared<RecordingDocuments>();
+  std::lock_guard lock(connectionMutex_);
+  documents_ = std::move(documents);
+}

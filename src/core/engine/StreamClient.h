@@ -2,6 +2,7 @@
 // The one recording state: written by the recording worker, read by the
 // windows' timers and copied for the documents. Text fields and the song list
 // are copied under their locks; counters, time stamps and flags are atomic.
+// StartTime and SongStart are readings of the clock of durations (MonotonicNow).
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/DocumentFile.h"
 #include "documents/Song.h"
 #include "net/TcpClient.h"
 #include "sys/Guarded.h"
@@ -43,6 +45,10 @@ struct TStreamClient {
   // Closes the running recording's connection, if any (any thread).
   void CloseConnection() const;
   int32_t BlockSize() const;  // the connection's block size, default 32768 without one
+  // The documents (CUE sheet, song list, playlist) that the running or the
+  // last recording has written; a new set for each recording.
+  std::shared_ptr<RecordingDocuments> Documents() const;
+  void StartDocuments();
 
   // The address is served over TLS ("https://"); set with Host, Port and Path.
   Guarded<bool> Secure;
@@ -81,10 +87,16 @@ struct TStreamClient {
   GuardedString Codec;
   Guarded<int32_t> SampleRate;
   Guarded<int32_t> Channels;
+  // Counts the recordings of the program's run: which one the state is of.
+  Guarded<uint64_t> RecordingNumber;
+  // Why a document of the last recording could not be written (the last
+  // such failure); empty when every one was.
+  GuardedString DocumentFailure;
 
  private:
   mutable std::mutex connectionMutex_;
   std::shared_ptr<TcpClient> connection_;
+  std::shared_ptr<RecordingDocuments> documents_;
 };
 
 extern TStreamClient StreamClient;

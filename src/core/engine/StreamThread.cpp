@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "config/ConnectFailureText.h"
 #include "config/Lang.h"
 #include "documents/CueSheet.h"
 #include "documents/FolderIcon.h"
@@ -22,6 +23,7 @@
 #include "documents/SongListWriter.h"
 #include "engine/DocumentRecord.h"
 #include "engine/Handshake.h"
+#include "engine/Hls.h"
 #include "engine/IcyDemuxer.h"
 #include "engine/OggSplitter.h"
 #include "engine/OutputFiles.h"
@@ -63,6 +65,13 @@ bool FailWith(const std::string& reason) { return StreamClient.StopReason.Replac
 
 constexpr double kSecondsPerDay = 86400.0;
 
+// `first` and `second` as one text, `first` ended as a sentence.
+std::string JoinSentences(const std::string& first, const std::string& second) {
+  if (first.empty()) return second;
+  const bool ended = first.back() == '.' || first.back() == '!' || first.back() == '?';
+  return first + (ended ? " " : ". ") + second;
+}
+
 enum class TitleOutcome { Continue, StopPump, TagFailure, EndRun };
 
 // The station a recording connects to, taken once: a reconnect goes back to
@@ -85,11 +94,13 @@ class Recording {
   bool redirected = false;
 
   void Run() {
-    if (!Handshake(false)) return;
-    if (!StartPump()) return;
-    Pump();
-    if (options_.reconnect) Reconnect();
+    if (Handshake(false) && StartPump()) {
+      Pump();
+      if (options_.reconnect) Reconnect();
+    }
     CloseOutputFile();
+    // A recording that ended before its first block leaves no empty file.
+    RemoveEmptyFilesCreatedHere();
   }
 
  private:
@@ -108,7 +119,11 @@ class Recording {
   bool StartPump();
   void Pump();
   void Reconnect();
+  void ResumeAudioClock();
+  TitleOutcome FollowStreamType(const std::string& previousType);
   TitleOutcome NewTitle(const std::string& title, const std::optional<ExactSongTimes>& exact = std::nullopt);
+  bool TagFinishedSong(const std::string& contentType);
+  void RemoveIncompleteFirstFile();
   bool ScheduledLengthReached();
   bool ScheduledLengthPassed();
   void EndScheduledRun();
@@ -124,11 +139,21 @@ class Recording {
   bool blockArrived_ = false;
   // The reason that this recording's last failure set.
   std::string failure_;
-  // The first file's name before any number was put in front of it.
-  std::string firstName_;
+  // The date and time in the first file's name.
+  std::string stamp_;
+  // Readings of MonotonicNow: when the pump first started (the scheduled
+  // length counts from there, pauses between connections included), and
+  // when the last block was written (the recorded audio reaches that far).
+  TDateTime runStart_ = 0;
+  TDateTime audioUntil_ = 0;
+  // Where, on the recording's clock, the file that audio goes to began: 0,
+  // or the moment a new stream type gave a recording into one file a new
+  // file. CUE indexes count from there.
+  TDateTime fileStart_ = 0;
   // An Ogg stream's metadata interval as its server announced it (0: none).
   int32_t oggMetaInterval_ = 0;
-  // The Ogg stream's songs, over all connections of the recording.
+  // The Ogg stream's songs, over all connections of the recording that
+  // bring Ogg into the same file.
   std::unique_ptr<OggSplitter> ogg_;
 };
 
@@ -138,6 +163,7 @@ bool Recording::Handshake(bool resume) {
     StreamClient.TotalRead = 0;
     StreamClient.SongCount = 0;
     StreamClient.MetaBytes = 0;
+    BeginRecordingFiles();
   }
   // What the answer's headers settle belongs to each connection.
   StreamClient.MetaInterval = 0;
@@ -151,6 +177,9 @@ bool Recording::Handshake(bool resume) {
     StreamClient.TrackNumber = 1;
     StreamClient.StopReason = "";
     StreamClient.Description = "";
+    StreamClient.DocumentFailure = "";
+    StreamClient.RecordingNumber.Add(1);
+    StreamClient.StartDocuments();
     StreamClient.Codec = "";
     StreamClient.SampleRate = 0;
     StreamClient.Channels = 0;
@@ -158,6 +187,10 @@ bool Recording::Handshake(bool resume) {
   StreamClient.OggMode = false;
   // A stop closes this connection; given before it existed, it closes it now.
   worker_.SetCancelHook([client = client_] { client->Close(); });
+  if (IsHlsAddress(station_.path)) {
+    Fail(Lang.HLSNotSupported);
+    return false;
+  }
 
   SetConsoleMessage(Lang.Connecting);
   try {
@@ -168,7 +201,7 @@ bool Recording::Handshake(bool resume) {
     return false;
   } catch (const TcpError& error) {
     // Closed by a stop: the close is the reason, as for a stop while recording.
-    Fail(client_->ClosedHere() ? error.what() : Lang.ConnectionTimedOut.Get());
+    Fail(client_->ClosedHere() ? error.what() : ConnectFailureText(error));
     return false;
   }
   if (!client_->Connected()) {
@@ -176,7 +209,7 @@ bool Recording::Handshake(bool resume) {
     return false;
   }
   // A reconnected recording keeps its start, so that its song times stay on one clock.
-  if (!resume) StreamClient.StartTime = Now();
+  if (!resume) StreamClient.StartTime = MonotonicNow();
   StreamClient.IsConnected = true;
   StreamClient.BufferFill = 0;
   SetConsoleMessage(Lang.Connected);
@@ -238,6 +271,11 @@ bool Recording::ReadHeaders() {
         Fail(Lang.ServiceUnavailable);
         return false;
       }
+      if (IsHlsContentType(*header.contentType)) {
+        CloseAndDisconnect();
+        Fail(Lang.HLSNotSupported);
+        return false;
+      }
     }
     if (header.bitrate) StreamClient.Bitrate = *header.bitrate;
   }
@@ -277,10 +315,10 @@ void Recording::Redirect(const std::string& location) {
 
 bool Recording::StartPump() {
   std::string extension = LowerCase(ExtensionOfContentType(StreamClient.ContentType.Get()));
-  std::string name = FirstFileNameFor(FormatDateTime(Now(), ' ', '-'), StreamClient.StreamName.Get(), extension);
+  stamp_ = FormatDateTime(Now(), ' ', '-');
+  std::string name = FirstFileNameFor(stamp_, StreamClient.StreamName.Get(), extension);
   StreamClient.FileName = name;
   StreamClient.FirstFileName = name;
-  firstName_ = name;
 
   if (options_.splitFiles && options_.newFolder) {
     StreamClient.FolderName = options_.folderFromStreamName ? FolderNameFromStream(StreamClient.StreamName.Get())
@@ -303,7 +341,8 @@ bool Recording::StartPump() {
   }
   redirectsInARow = 0;
   StreamClient.CurrentTitle = "";
-  StreamClient.StartTime = Now();
+  runStart_ = audioUntil_ = MonotonicNow();
+  StreamClient.StartTime = runStart_;
   StreamClient.SongStart = 0.0;
   StreamClient.Extension = CutUtf8(extension, kExtensionMax);
   return true;
@@ -311,7 +350,7 @@ bool Recording::StartPump() {
 
 bool Recording::ScheduledLengthReached() {
   if (!options_.useScheduler || !options_.scheduledRun) return false;
-  double elapsed = std::fmod(Now() - StreamClient.StartTime, 1.0);
+  double elapsed = std::fmod(MonotonicNow() - runStart_, 1.0);
   if (elapsed < 0) elapsed += 1.0;
   DateTimeParts parts = SplitDateTime(elapsed);
   return parts.hour == options_.lengthHour && parts.minute == options_.lengthMinute &&
@@ -325,60 +364,78 @@ bool Recording::ScheduledLengthPassed() {
   if (!options_.useScheduler || !options_.scheduledRun) return false;
   const double length =
       (options_.lengthHour * 3600.0 + options_.lengthMinute * 60.0 + options_.lengthSecond) / kSecondsPerDay;
-  return Now() - StreamClient.StartTime >= length;
+  return MonotonicNow() - runStart_ >= length;
 }
 
 void Recording::EndScheduledRun() {
   if (options_.dailyRecord) PostInOrder([] { TheFrontEnd().EnableSchedulerTimer(); });
 }
 
+// Tags the file that audio went to as a finished song, when tags are wanted
+// for `contentType`. False when its ID3v1 tag could not be written; the
+// console line and the reason say so then.
+bool Recording::TagFinishedSong(const std::string& contentType) {
+  // An Ogg song's tags are its comment header (OggSplitter), never ID3.
+  if (!options_.writeID3Tag || !Contains(contentType, "audio/") || IsOggContentType(contentType)) return true;
+  const std::string path = CurrentOutputPath();
+  FinishedSong finished{path,
+                        StreamClient.FileName.Get(),
+                        StreamClient.Extension.Get(),
+                        StreamClient.StreamName.Get(),
+                        StreamClient.Genre.Get(),
+                        StreamClient.TrackNumber.Get()};
+  std::optional<std::string> failure;
+  // The ID3v2 tag puts a new file in the song's place: it is still one of
+  // the files this recording may remove.
+  RewriteCreatedFile(path, [&] { failure = TagFinishedFile(finished); });
+  if (!failure) return true;
+  SetConsoleMessage(Lang.ID3TAGError);
+  // The reason follows the tag error in order, so that the tag error is
+  // shown before the reason replaces every later text.
+  PostInOrder([reason = *failure] { FailWith(reason); });
+  return false;
+}
+
+// The incomplete first file, and its empty namesake in the recording
+// folder, are removed once audio goes to another file; only files that this
+// recording created are, so a file of an earlier recording with the same
+// name stays.
+void Recording::RemoveIncompleteFirstFile() {
+  std::string firstFileName = StreamClient.FirstFileName;
+  std::string first = JoinPath(SaveFolder(), firstFileName);
+  if (options_.deleteIncomplete || IsEmptyFile(first)) RemoveIfCreatedHere(first);
+  if (options_.newFolder) {
+    std::string firstInFolder = JoinPath(RecordingFolder(), firstFileName);
+    if (IsEmptyFile(firstInFolder)) RemoveIfCreatedHere(firstInFolder);
+  }
+}
+
 // `exact`: the song's times from the stream's own clock (Ogg), which the
 // song list, the documents and the CUE sheet take instead of the wall clock's.
 TitleOutcome Recording::NewTitle(const std::string& title, const std::optional<ExactSongTimes>& exact) {
-  TDateTime elapsed = Now() - StreamClient.StartTime;
+  TDateTime elapsed = MonotonicNow() - StreamClient.StartTime;
   SetConsoleMessage(title);
   TDateTime songLength = elapsed - StreamClient.SongStart;
   StreamClient.CurrentTitle = title;
 
   if (options_.splitFiles) {
     CloseOutputFile();  // the finished song is complete on disk
-    // An Ogg song's tags are its comment header (OggSplitter), never ID3.
-    if (options_.writeID3Tag && !StreamClient.OggMode && Contains(StreamClient.ContentType.Get(), "audio/")) {
-      FinishedSong finished{CurrentOutputPath(),           StreamClient.FileName.Get(),
-                            StreamClient.Extension.Get(),  StreamClient.StreamName.Get(),
-                            StreamClient.Genre.Get(),      StreamClient.TrackNumber.Get()};
-      if (std::optional<std::string> failure = TagFinishedFile(finished)) {
-        SetConsoleMessage(Lang.ID3TAGError);
-        // The reason follows the tag error in order, so that the tag error
-        // is shown before the reason replaces every later text.
-        PostInOrder([reason = *failure] { FailWith(reason); });
-        return TitleOutcome::TagFailure;
-      }
-    }
+    if (!TagFinishedSong(StreamClient.ContentType.Get())) return TitleOutcome::TagFailure;
     std::string fileName = SongFileNameFor(title, StreamClient.Extension.Get());
     StreamClient.FileName = fileName;
     if (!CreateOutputFile(fileName)) {
       StreamClient.StopReason = "File creation error!";
       return TitleOutcome::StopPump;
     }
-    // The incomplete first file, and its empty namesake in the recording
-    // folder, are removed once the first song has a file; only files that
-    // this recording created are, so a file of an earlier recording with the
-    // same name stays.
-    std::string firstFileName = StreamClient.FirstFileName;
-    std::string first = JoinPath(SaveFolder(), firstFileName);
-    if (options_.deleteIncomplete || IsEmptyFile(first)) RemoveIfCreatedHere(first);
-    if (options_.newFolder) {
-      std::string firstInFolder = JoinPath(RecordingFolder(), firstFileName);
-      if (IsEmptyFile(firstInFolder)) RemoveIfCreatedHere(firstInFolder);
-    }
+    RemoveIncompleteFirstFile();
   }
 
   const TDateTime finishedLength = exact ? exact->finishedLength : songLength;
   std::string duration = FormatDuration(finishedLength, true);
-  const std::string indexTime = FormatIndexTime(exact ? exact->elapsed : elapsed, exact.has_value());
+  const std::string indexTime =
+      exact ? FormatIndexTime(exact->elapsed, true) : FormatIndexTime(elapsed - fileStart_);
   // The file the song goes to: its own (its name maybe numbered), or the one file.
-  std::string songFile = options_.splitFiles ? StreamClient.FileName.Get() : StreamClient.FirstFileName.Get();
+  std::string songFile = StreamClient.FileName.Get();
   StreamClient.Songs.Append(TSong{CutUtf8(title, kTitleMax), CutUtf8(duration, kSongTimeMax),
                                   CutUtf8(indexTime, kSongTimeMax), songFile});
   int32_t count = StreamClient.SongCount.Add(1);
@@ -449,11 +506,14 @@ void Recording::Pump() {
   // Appends a complete block, then checks the stop flag and the scheduled
   // length; false when the pump ends.
   auto appendBlock = [&](std::string_view bytes) {
-    if (!bytes.empty() && !AppendToOutputFile(bytes)) {
-      StreamClient.StopReason = Lang.FileSaveError;
-      end = End::Stop;
-      filesFailed = true;
-      return false;
+    if (!bytes.empty()) {
+      if (!AppendToOutputFile(bytes)) {
+        StreamClient.StopReason = Lang.FileSaveError;
+        end = End::Stop;
+        filesFailed = true;
+        return false;
+      }
+      audioUntil_ = MonotonicNow();
     }
     if (ScheduledLengthReached()) {
       CloseAndDisconnect();
@@ -498,11 +558,9 @@ void Recording::Pump() {
       return true;
     }
     bool UseFirstFileExtension(const std::string& extension) override {
-      const std::string& name = recording.firstName_;
-      const std::string old = "." + StreamClient.Extension.Get();
-      if (!EndsWith(name, old)) return true;
       StreamClient.Extension = CutUtf8(extension, kExtensionMax);
-      if (RenameEmptyFirstOutputFile(name.substr(0, name.size() - old.size()) + "." + extension)) return true;
+      if (RenameEmptyFirstOutputFile(FirstFileNameFor(recording.stamp_, StreamClient.StreamName.Get(), extension)))
+        return true;
       recording.CloseAndDisconnect();
       return endAfter(TitleOutcome::StopPump);
     }
@@ -619,12 +677,80 @@ void Recording::Reconnect() {
     if (worker_.SleepFor(delay)) return;
     if (ScheduledLengthPassed()) return EndScheduledRun();
     dropped_ = blockArrived_ = false;
-    if (Handshake(true)) {
-      Pump();
-    } else {
+    const std::string previousType = StreamClient.ContentType;
+    if (!Handshake(true)) {
       dropped_ = !redirected && !worker_.Cancelled();
+      continue;
     }
+    ResumeAudioClock();
+    const TitleOutcome outcome = FollowStreamType(previousType);
+    if (outcome == TitleOutcome::Continue) {
+      Pump();
+      continue;
+    }
+    // Ends as the pump would have with that outcome.
+    if (outcome != TitleOutcome::EndRun) CloseAndDisconnect();
+    if (outcome == TitleOutcome::TagFailure) SetConsoleMessage(Lang.Disconnected);
+    return;
   }
+}
+
+// The time between the last block written and the new connection's audio
+// is not in the files: the recording's clock (StartTime) moves on by it, so
+// that the songs' indexes and lengths follow the recorded audio.
+void Recording::ResumeAudioClock() {
+  const TDateTime now = MonotonicNow();
+  StreamClient.StartTime = StreamClient.StartTime + (now - audioUntil_);
+  audioUntil_ = now;
+}
+
+// A new connection that brings another stream type (Ogg or AAC after MP3)
+// ends the file that audio went to and goes on in a new one with the type's
+// extension: the song being recorded in a file of its title, audio before
+// the first title in a new first file, a recording into one file in a new
+// one file.
+TitleOutcome Recording::FollowStreamType(const std::string& previousType) {
+  // Ogg again: the splitter follows its codecs within the file.
+  if (IsOggContentType(previousType) && StreamClient.OggMode) return TitleOutcome::Continue;
+  const std::string extension =
+      CutUtf8(LowerCase(ExtensionOfContentType(StreamClient.ContentType.Get())), kExtensionMax);
+  if (extension == StreamClient.Extension.Get()) return TitleOutcome::Continue;
+  CloseOutputFile();
+  // The new file starts without an Ogg chain of its own.
+  ogg_.reset();
+  const bool titled = StreamClient.SongCount > 0;
+  if (options_.splitFiles) {
+    if (!TagFinishedSong(previousType)) return TitleOutcome::TagFailure;
+    if (!titled) RemoveIncompleteFirstFile();
+  } else if (titled && options_.createCUE && WriteCueSheet(CurrentRecordingRecord()).has_value()) {
+    // The file that ends keeps the sheet of its songs.
+    CloseAndDisconnect();
+    StreamClient.StopReason = Lang.CUEError;
+    return TitleOutcome::EndRun;
+  }
+  StreamClient.Extension = extension;
+  const std::string streamName = StreamClient.StreamName;
+  bool created;
+  if (options_.splitFiles && titled) {
+    created = CreateOutputFile(SongFileNameFor(StreamClient.CurrentTitle.Get(), extension));
+  } else if (options_.splitFiles) {
+    const std::string name = FirstFileNameFor(stamp_, streamName, extension);
+    StreamClient.FileName = name;
+    StreamClient.FirstFileName = name;
+    created = CreateFirstOutputFile(name);
+  } else {
+    // Named after the time it begins; the first file keeps its name for the
+    // documents, the audio follows FileName. Each file has a CUE sheet of its
+    // own, whose name leaves the extension out.
+    const std::string name = FirstFileNameFor(FormatDateTime(Now(), ' ', '-'), streamName, extension);
+    std::string fileName = name;
+    std::shared_ptr<RecordingDocuments> documents = StreamClient.Documents();
+    for (int number = 1; documents && documents->Wrote(JoinPath(SaveFolder(), CueFileNameFor(fileName))); ++number)
+      fileName = NumberedFileName(number, name);
+    created = CreateOutputFile(fileName);
+    fileStart_ = MonotonicNow() - StreamClient.StartTime;
+  }
+  return created ? TitleOutcome::Continue : TitleOutcome::StopPump;
 }
 
 // The start that a redirect left behind, unless a stop dropped it.
@@ -694,13 +820,12 @@ void FinishRecording() {
   StreamClient.IsConnected = false;
   StreamClient.SetConnection(nullptr);
   const RecordingOptions& options = RecordingSettings();
-  // A document that could not be written is reported on the console line;
-  // the last such report is the final text unless the recording has a reason.
-  std::optional<std::string> documentFailure;
-  auto report = [&documentFailure](std::optional<std::string> failure) {
+  // A document that could not be written is reported on the console line.
+  std::vector<std::string> documentFailures;
+  auto report = [&documentFailures](std::optional<std::string> failure) {
     if (!failure) return;
     SetConsoleMessage(*failure);
-    documentFailure = std::move(failure);
+    documentFailures.push_back(std::move(*failure));
   };
   if (StreamClient.SongCount > 0) {
     const RecordingRecord record = CurrentRecordingRecord();
@@ -708,8 +833,20 @@ void FinishRecording() {
     if (options.createSonglist) report(options.songlistHTML ? CreateHTMLSongList(record) : CreateTextSongList(record));
     if (options.createPlaylist) report(options.playlistPLS ? CreatePLSPlaylist(record) : CreateM3UPlaylist(record));
   }
+  // The CUE file of a recording without a song.
+  if (auto documents = StreamClient.Documents()) documents->RemoveEmpty();
   std::string reason = StreamClient.StopReason;
-  SetConsoleMessage(!reason.empty() ? reason : documentFailure ? *documentFailure : Lang.Disconnected.Get());
+  if (documentFailures.empty()) {
+    SetConsoleMessage(!reason.empty() ? reason : Lang.Disconnected.Get());
+    return;
+  }
+  std::string failures;
+  for (const std::string& failure : documentFailures) failures = JoinSentences(failures, failure);
+  StreamClient.DocumentFailure = failures;
+  // The reason stands in for every console text: the failures go with it,
+  // so that the last words say both why the recording ended and what was lost.
+  if (!reason.empty()) StreamClient.StopReason = JoinSentences(reason, failures);
+  SetConsoleMessage(JoinSentences(reason, failures));
 }
 
 void StopRecording() {

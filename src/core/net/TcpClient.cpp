@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "net/HostPort.h"
 #include "net/TlsSession.h"
 
 namespace {
@@ -32,8 +33,56 @@ std::string ErrorText(int error) {
       return "Connection refused.";
     case ETIMEDOUT:
       return "Connection timed out.";
+    case ENETUNREACH:
+    case ENETDOWN:
+    case EADDRNOTAVAIL:  // no address of the family to send from (IPv6 without a route)
+      return "Network is unreachable.";
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+      return "No route to host.";
     default:
       return std::strerror(error);
+  }
+}
+
+ConnectFailure FailureOf(int error) {
+  switch (error) {
+    case ECONNREFUSED:
+      return ConnectFailure::Refused;
+    case ETIMEDOUT:
+      return ConnectFailure::TimedOut;
+    case ENETUNREACH:
+    case ENETDOWN:
+    case EADDRNOTAVAIL:
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+      return ConnectFailure::Unreachable;
+    default:
+      return ConnectFailure::None;
+  }
+}
+
+TcpError ConnectError(int error) { return TcpError(ErrorText(error), FailureOf(error)); }
+
+// A failed lookup. One that could not be made at all (no name server
+// reachable) reads as a name that is not found: either way the address or
+// the network is what the user must look at.
+TcpError LookupError(int status) {
+  switch (status) {
+    case EAI_SYSTEM:
+      return ConnectError(errno);
+    case EAI_NONAME:
+    case EAI_AGAIN:
+    case EAI_FAIL:
+#ifdef EAI_NODATA
+    case EAI_NODATA:
+#endif
+#ifdef EAI_ADDRFAMILY
+    case EAI_ADDRFAMILY:
+#endif
+      return TcpError("Host not found.", ConnectFailure::HostNotFound);
+    default:
+      return TcpError(gai_strerror(status));
   }
 }
 
@@ -62,7 +111,7 @@ void SetEngineTimeoutsForTesting(TcpTimeouts timeouts) {
 }
 
 TcpClient::TcpClient(std::string host, int port, Transport transport)
-    : host_(std::move(host)),
+    : host_(UnbracketedHost(host)),
       port_(port),
       transport_(transport),
       connectTimeoutMs_(EngineTimeouts().connectMs),
@@ -79,20 +128,26 @@ TcpClient::~TcpClient() {
 
 void TcpClient::Connect() {
   if (closed_) ThrowClosed();
+  if (port_ < 1 || port_ > 65535) throw TcpError("Invalid port.", ConnectFailure::InvalidPort);
+  // The trust store (a CA file may be large) is loaded before the connect's
+  // time starts, and a Close ends the loading.
+  if (transport_ == Transport::Tls && !LoadTrustStore(closed_)) ThrowClosed();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connectTimeoutMs_);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  if (port_ < 0 || port_ > 65535) throw TcpError("Invalid port.");
   addrinfo* found = nullptr;
   std::string service = std::to_string(port_);
   int status = getaddrinfo(host_.c_str(), service.c_str(), &hints, &found);
-  if (status != 0) throw TcpError(gai_strerror(status));
-  std::string failure = "Connection timed out.";
+  if (status != 0) throw LookupError(status);
+  TcpError failure("Connection timed out.", ConnectFailure::TimedOut);
   for (addrinfo* candidate = found; candidate; candidate = candidate->ai_next) {
     int fd = ::socket(candidate->ai_family, candidate->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                       candidate->ai_protocol);
-    if (fd < 0) continue;
+    if (fd < 0) {
+      failure = ConnectError(errno);
+      continue;
+    }
     int result = ::connect(fd, candidate->ai_addr, candidate->ai_addrlen);
     if (result < 0 && errno == EINPROGRESS) {
       pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
@@ -102,12 +157,12 @@ void TcpClient::Connect() {
         socklen_t length = sizeof error;
         getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
         result = error == 0 ? 0 : -1;
-        if (error) failure = ErrorText(error);
+        if (error) failure = ConnectError(error);
       } else {
-        failure = "Connection timed out.";
+        failure = TcpError("Connection timed out.", ConnectFailure::TimedOut);
       }
     } else if (result < 0) {
-      failure = ErrorText(errno);
+      failure = ConnectError(errno);
     }
     if (result == 0 && !closed_) {
       int one = 1;
@@ -122,7 +177,7 @@ void TcpClient::Connect() {
   }
   freeaddrinfo(found);
   if (closed_) ThrowClosed();
-  throw TcpError(failure);
+  throw failure;
 }
 
 void TcpClient::StartTls(int fd, std::chrono::steady_clock::time_point deadline) {

@@ -45,10 +45,13 @@ class TcpClient {
 
   Transport GetTransport() const { return transport_; }
 
-  // Throws TcpError when the server cannot be reached in time. Over TLS the
-  // handshake, certificate check included, counts within the connect time-out;
-  // a certificate that fails the check fails the connect with a TlsError
-  // naming why. A Close meanwhile fails it with "Connection closed.".
+  // Throws TcpError when the server cannot be reached in time, its Failure()
+  // saying why (a time-out, a refusal, a name that does not resolve, a
+  // network out of reach, a port outside 1 to 65535). Over TLS the trust
+  // store is loaded first, outside the connect time-out; the handshake,
+  // certificate check included, counts within it; a certificate that fails
+  // the check fails the connect with a TlsError naming why. A Close meanwhile
+  // fails it with "Connection closed.". An IPv6 literal may keep its brackets.
   void Connect();
   bool Connected() const;
 

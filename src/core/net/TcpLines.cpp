@@ -14,3 +14,5 @@ TcpLines::Result TcpLines::Next(std::string& line) {
     return Result::Ended;
   }
 }
+
+std::string TcpLines::TakeBuffered() { return client_.TakeBuffered(); }

@@ -20,6 +20,9 @@ class TcpLines {
   explicit TcpLines(TcpClient& client) : client_(client) {}
 
   Result Next(std::string& line);
+  // After TimedOut: the bytes that arrived without a line end, removed from
+  // the buffer.
+  std::string TakeBuffered();
 
  private:
   TcpClient& client_;

@@ -3,16 +3,27 @@
 #include <arpa/inet.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
+#include <system_error>
+#include <unordered_set>
 
 #include "net/NetErrors.h"
+#include "sys/FileIo.h"
 
 // The BIO below the session talks to the socket itself: send with
 // MSG_NOSIGNAL (a server gone away must not raise SIGPIPE, as OpenSSL's own
@@ -98,9 +109,13 @@ std::string ReasonText(unsigned long error) {
 
 // One client context for the process, made again when the extra CA file
 // changes: loading the system's store for every connection would cost more
-// than the handshake.
+// than the handshake. One thread at a time makes it, without the lock held;
+// the others wait for it, looking at their stop flag as they wait.
 struct ContextCache {
   std::mutex mutex;
+  std::condition_variable made;
+  bool making = false;
+  uint64_t generation = 0;  // counts the settings of the extra CA file
   std::optional<std::string> extraCaSetting;
   bool valid = false;
   std::string extraCaFile;  // the file the cached context trusts
@@ -118,9 +133,88 @@ std::string ExtraCaFileLocked(const ContextCache& cache) {
   return variable ? variable : "";
 }
 
-SSL_CTX* MakeContext(const std::string& extraCaFile) {
+// A CA file larger than this is no CA file.
+constexpr size_t kMaxCaFileBytes = 256 * 1024 * 1024;
+
+std::string CaFileText(const std::string& path, const char* what) { return "TLS CA file " + path + " " + what; }
+
+// The content of a CA file. Only a regular file is opened for reading: a
+// FIFO would block the reader until a writer came, a device might never end.
+std::string ReadCaFile(const std::string& path) {
+  std::optional<std::string> content;
+  try {
+    content = ReadRegularFile(path, kMaxCaFileBytes + 1);
+  } catch (const std::system_error& error) {
+    if (error.code().value() == EINVAL) throw TlsError(CaFileText(path, "is not a regular file."));
+    throw TlsError(CaFileText(path, "cannot be read."));
+  }
+  if (!content) throw TlsError(CaFileText(path, "cannot be read."));
+  if (content->size() > kMaxCaFileBytes) throw TlsError(CaFileText(path, "is too large."));
+  return std::move(*content);
+}
+
+// Adds the certificates and CRLs of a PEM text to the store one block at a
+// time, as OpenSSL's file loader would all at once, looking at `stop`
+// between blocks. False when stopped. Decoding a certificate is what takes
+// the time (about half a millisecond each), so a block seen before is
+// passed over undecoded: a file made of the same few certificates over and
+// over loads as fast as one copy.
+bool AddPemBlocks(X509_STORE* store, const std::string& pem, const std::string& path,
+                  const std::atomic<bool>& stop) {
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  if (!bio) throw TlsError("TLS could not be set up.");
+  std::unordered_set<std::string> seen;
+  int added = 0;
+  bool failed = false;
+  while (!stop) {
+    char* name = nullptr;
+    char* header = nullptr;
+    unsigned char* data = nullptr;
+    long length = 0;
+    ERR_clear_error();
+    if (PEM_read_bio(bio, &name, &header, &data, &length) != 1) {
+      // The end of the text, or a block that is not PEM.
+      failed = ERR_GET_REASON(ERR_peek_last_error()) != PEM_R_NO_START_LINE;
+      break;
+    }
+    const std::string_view kind(name);
+    const bool isCertificate =
+        kind == PEM_STRING_X509 || kind == PEM_STRING_X509_OLD || kind == PEM_STRING_X509_TRUSTED;
+    const bool isCrl = kind == PEM_STRING_X509_CRL;
+    const unsigned char* cursor = data;
+    // Other blocks (a key, say) are passed over.
+    if ((isCertificate || isCrl) &&
+        seen.insert(std::string(kind) + '\n' +
+                    std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(length)))
+            .second) {
+      if (isCertificate) {
+        X509* certificate = kind == PEM_STRING_X509_TRUSTED ? d2i_X509_AUX(nullptr, &cursor, length)
+                                                           : d2i_X509(nullptr, &cursor, length);
+        failed = !certificate || X509_STORE_add_cert(store, certificate) != 1;
+        X509_free(certificate);
+      } else {
+        X509_CRL* crl = d2i_X509_CRL(nullptr, &cursor, length);
+        failed = !crl || X509_STORE_add_crl(store, crl) != 1;
+        X509_CRL_free(crl);
+      }
+    }
+    if (isCertificate || isCrl) ++added;
+    OPENSSL_free(name);
+    OPENSSL_free(header);
+    OPENSSL_free(data);
+    if (failed) break;
+  }
+  BIO_free(bio);
+  ERR_clear_error();
+  if (stop) return false;
+  if (failed || added == 0) throw TlsError(CaFileText(path, "cannot be read."));
+  return true;
+}
+
+// The context, or none when `stop` was set while the CA file was read.
+SSL_CTX* MakeContext(const std::string& extraCaFile, const std::atomic<bool>& stop) {
   SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-  if (!context) throw TcpError("TLS could not be set up.");
+  if (!context) throw TlsError("TLS could not be set up.");
   SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
   SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
   // Servers often end a stream without close_notify; that is an end, not an attack
@@ -130,30 +224,60 @@ SSL_CTX* MakeContext(const std::string& extraCaFile) {
   // Reads whole socket buffers instead of a record header and its body apart.
   SSL_CTX_set_read_ahead(context, 1);
   ERR_clear_error();
-  if (SSL_CTX_set_default_verify_paths(context) != 1) {
-    SSL_CTX_free(context);
-    throw TcpError("TLS: the system's CA store cannot be loaded.");
-  }
-  if (!extraCaFile.empty() && SSL_CTX_load_verify_file(context, extraCaFile.c_str()) != 1) {
+  try {
+    if (SSL_CTX_set_default_verify_paths(context) != 1) throw TlsError("TLS: the system's CA store cannot be loaded.");
+    if (!extraCaFile.empty() &&
+        !AddPemBlocks(SSL_CTX_get_cert_store(context), ReadCaFile(extraCaFile), extraCaFile, stop)) {
+      SSL_CTX_free(context);
+      return nullptr;
+    }
+  } catch (...) {
     ERR_clear_error();
     SSL_CTX_free(context);
-    throw TcpError("TLS CA file " + extraCaFile + " cannot be read.");
+    throw;
   }
   return context;
 }
 
+// Makes the context in effect unless the cache holds it; false when `stop`
+// was set meanwhile. `lock` holds the cache's lock on entry and on return;
+// it is let go while the CA file is read.
+bool UpdateContext(std::unique_lock<std::mutex>& lock, ContextCache& cache, const std::atomic<bool>& stop) {
+  while (cache.making) {
+    if (stop) return false;
+    cache.made.wait_for(lock, std::chrono::milliseconds(20));
+  }
+  const std::string extraCaFile = ExtraCaFileLocked(cache);
+  if (cache.valid && cache.extraCaFile == extraCaFile) return true;
+  cache.making = true;
+  const uint64_t generation = cache.generation;
+  lock.unlock();
+  SSL_CTX* context = nullptr;
+  std::exception_ptr failure;
+  try {
+    context = MakeContext(extraCaFile, stop);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  lock.lock();
+  cache.making = false;
+  cache.made.notify_all();
+  if (failure) std::rethrow_exception(failure);
+  if (!context) return false;
+  if (cache.context) SSL_CTX_free(cache.context);
+  cache.context = context;
+  cache.extraCaFile = extraCaFile;
+  // A file set again while it was read is read once more by the next connection.
+  cache.valid = cache.generation == generation;
+  return true;
+}
+
 // A new reference to the context in effect.
 SSL_CTX* AcquireContext() {
+  static const std::atomic<bool> never{false};
   ContextCache& cache = Cache();
-  std::lock_guard lock(cache.mutex);
-  std::string extraCaFile = ExtraCaFileLocked(cache);
-  if (!cache.valid || cache.extraCaFile != extraCaFile) {
-    SSL_CTX* context = MakeContext(extraCaFile);
-    if (cache.context) SSL_CTX_free(cache.context);
-    cache.context = context;
-    cache.extraCaFile = extraCaFile;
-    cache.valid = true;
-  }
+  std::unique_lock lock(cache.mutex);
+  UpdateContext(lock, cache, never);
   SSL_CTX_up_ref(cache.context);
   return cache.context;
 }
@@ -165,11 +289,26 @@ bool IsIpAddress(const std::string& host) {
 
 }  // namespace
 
+bool LoadTrustStore(const std::atomic<bool>& stop) {
+  ContextCache& cache = Cache();
+  std::unique_lock lock(cache.mutex);
+  return UpdateContext(lock, cache, stop);
+}
+
+std::optional<std::string> CaFileProblem(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat info;
+  if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0) return CaFileText(path, "cannot be read.");
+  if (!S_ISREG(info.st_mode)) return CaFileText(path, "is not a regular file.");
+  return std::nullopt;
+}
+
 void SetExtraCaFile(std::optional<std::string> path) {
   ContextCache& cache = Cache();
   std::lock_guard lock(cache.mutex);
   cache.extraCaSetting = std::move(path);
   cache.valid = false;  // read the file again, even under the same name
+  ++cache.generation;
 }
 
 std::string ExtraCaFile() {

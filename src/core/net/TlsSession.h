@@ -9,6 +9,7 @@
 // Only the thread that owns the TcpClient calls into a session; Close on
 // another thread shuts the socket down, which ends a pending call here.
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,17 @@
 void SetExtraCaFile(std::optional<std::string> path);
 // The file in effect: the setting, else the environment variable.
 std::string ExtraCaFile();
+
+// Loads the trust store in effect (the system's store and the extra CA file)
+// unless it is loaded already, so that a connection made afterwards does not
+// spend its connect time on it. A large CA file takes a while: false when
+// `stop` was set meanwhile. Throws TlsError when the CA file cannot be read
+// or is not a regular file.
+bool LoadTrustStore(const std::atomic<bool>& stop);
+
+// Why `path` cannot serve as a CA file (it is missing, unreadable or not a
+// regular file); nothing when it may. Never blocks on a FIFO.
+std::optional<std::string> CaFileProblem(const std::string& path);
 
 // The short English text for a failed certificate check (an X509_V_ERR_*
 // code) of a connection to `host`.
@@ -43,7 +55,7 @@ class TlsSession {
     std::string error;
   };
 
-  // Prepares the client side for `host` on `fd` (not owned). Throws TcpError
+  // Prepares the client side for `host` on `fd` (not owned). Throws TlsError
   // when the trust store cannot be set up (e.g. an unreadable CA file).
   TlsSession(const std::string& host, int fd);
   ~TlsSession();

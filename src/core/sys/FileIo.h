@@ -31,6 +31,12 @@ class UniqueFd {
 // 0, or the errno of the failure (ENOSPC for a write that wrote nothing).
 int WriteAll(int fd, std::string_view data);
 
+// Moves the file `from` to `to` unless something (a file, a folder, a link)
+// is there already: 0, EEXIST, or the errno of another failure. On a file
+// system that cannot refuse a replacement in the move itself, the test just
+// before it is the guard.
+int RenameNoReplace(const std::string& from, const std::string& to);
+
 // The whole content of a regular file, at most `maxBytes` of it. Nothing when
 // the file does not exist. Throws std::system_error when it cannot be read, or
 // with EINVAL when the path names something else (a FIFO would block the

@@ -10,6 +10,7 @@ namespace {
 
 std::mutex clockMutex;
 std::function<TDateTime()> testClock;
+std::function<TDateTime()> testMonotonicClock;
 
 // Days from 0001-03-01 style civil calendar helpers (Howard Hinnant's algorithms).
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -34,15 +35,19 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
   y = static_cast<int>(year + (m <= 2));
 }
 
-}  // namespace
 
-TDateTime Now() {
+// The test's clock when one is set, else the system's.
+TDateTime Reading(const std::function<TDateTime()>& test, TDateTime (*system)()) {
   {
     std::lock_guard lock(clockMutex);
-    if (testClock) return testClock();
+    if (test) return test();
   }
-  return SystemNow();
+  return system();
 }
+
+}  // namespace
+
+TDateTime Now() { return Reading(testClock, SystemNow); }
 
 TDateTime SystemNow() {
   using namespace std::chrono;
@@ -58,6 +63,19 @@ TDateTime SystemNow() {
 void SetClockForTesting(std::function<TDateTime()> clock) {
   std::lock_guard lock(clockMutex);
   testClock = std::move(clock);
+}
+
+TDateTime MonotonicNow() { return Reading(testMonotonicClock, SystemMonotonicNow); }
+
+TDateTime SystemMonotonicNow() {
+  using namespace std::chrono;
+  const int64_t us = duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+  return static_cast<double>(us) / (kMillisecondsPerDay * 1000.0);
+}
+
+void SetMonotonicClockForTesting(std::function<TDateTime()> clock) {
+  std::lock_guard lock(clockMutex);
+  testMonotonicClock = std::move(clock);
 }
 
 DateTimeParts SplitDateTime(TDateTime stamp) {

@@ -1,6 +1,6 @@
 #pragma once
 // Time stamps are day counts whose fraction is the time of day (local time);
-// the difference of two is a duration in days.
+// durations are day counts too, measured on a monotonic clock.
 
 #include <functional>
 #include <string>
@@ -14,6 +14,16 @@ TDateTime Now();
 TDateTime SystemNow();
 // Tests replace the clock; an empty function restores the system clock.
 void SetClockForTesting(std::function<TDateTime()> clock);
+
+// The clock that durations are measured on (a recording's rip time, its
+// songs' lengths and indexes, the scheduled length): it only moves forward,
+// so a change of the wall clock (daylight saving, a clock set by hand) does
+// not lengthen or shorten them. Its readings are day counts as well, but
+// name no time of day: only the difference of two means something.
+TDateTime MonotonicNow();
+TDateTime SystemMonotonicNow();
+// Tests replace it as the wall clock above.
+void SetMonotonicClockForTesting(std::function<TDateTime()> clock);
 
 // Broken-down parts of a time stamp.
 struct DateTimeParts {

@@ -43,6 +43,12 @@ std::string NumberedFileName(int number, std::string_view name) {
   return "(" + std::to_string(number) + ") " + std::string(name);
 }
 
+std::string NumberedFilePath(int number, std::string_view path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) return NumberedFileName(number, path);
+  return JoinPath(path.substr(0, slash), NumberedFileName(number, path.substr(slash + 1)));
+}
+
 std::string FolderNameFromStream(std::string_view streamName) {
   std::string name = CutUtf8(SanitizeFileName(streamName), kFileNameBudget);
   // "." and ".." would name the save folder or its parent.

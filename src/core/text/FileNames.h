@@ -25,8 +25,12 @@ std::string ExtractFileExt(std::string_view name);
 std::string FirstFileNameFor(std::string_view stamp, std::string_view streamName,
                              std::string_view extension);
 std::string SongFileNameFor(std::string_view title, std::string_view extension);
-// A name taken already, with its number in front: "(2) name".
+// A name taken already, with its number in front: "(2) name"; numbers run
+// from 1 to kMaxFileNumber.
 std::string NumberedFileName(int number, std::string_view name);
+inline constexpr int kMaxFileNumber = 1000;
+// The same for the file name of a path: "folder/(2) name".
+std::string NumberedFilePath(int number, std::string_view path);
 std::string FolderNameFromStream(std::string_view streamName);
 // The CUE file that belongs to an audio file name.
 std::string CueFileNameFor(std::string_view fileName);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <utility>
 
 std::string Trim(std::string_view text) {
   size_t begin = 0;
@@ -12,13 +13,18 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+namespace {
+
+// Replaces every `from` found in `searched`, which is `text` or a copy of the
+// same length in other letter case.
+std::string ReplaceFound(std::string_view text, std::string_view searched, std::string_view from,
+                         std::string_view to) {
   if (from.empty()) return std::string(text);
   std::string result;
   result.reserve(text.size());
   size_t pos = 0;
   while (true) {
-    size_t hit = text.find(from, pos);
+    size_t hit = searched.find(from, pos);
     if (hit == std::string_view::npos) break;
     result.append(text.substr(pos, hit - pos));
     result.append(to);
@@ -26,6 +32,16 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
   }
   result.append(text.substr(pos));
   return result;
+}
+
+}  // namespace
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  return ReplaceFound(text, text, from, to);
+}
+
+std::string ReplaceAllIgnoringCase(std::string_view text, std::string_view from, std::string_view to) {
+  return ReplaceFound(text, LowerCase(text), LowerCase(from), to);
 }
 
 std::string LowerCase(std::string_view text) {
@@ -170,6 +186,49 @@ std::string Windows1252ToUtf8(std::string_view text) {
     else
       AppendUtf8(out, byte);
   }
+  return out;
+}
+
+std::string DecodeXmlEntities(std::string_view text) {
+  static constexpr std::pair<std::string_view, char> kNamed[] = {
+      {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t amp = text.find('&', pos);
+    if (amp == std::string_view::npos) break;
+    out.append(text.substr(pos, amp - pos));
+    const size_t semicolon = text.find_first_of("&;", amp + 1);
+    if (semicolon == std::string_view::npos || text[semicolon] == '&') {
+      // No reference: the "&" is a character of the text.
+      pos = std::min(semicolon, text.size());
+      out.append(text.substr(amp, pos - amp));
+      continue;
+    }
+    const std::string_view name = text.substr(amp + 1, semicolon - amp - 1);
+    bool decoded = false;
+    for (const auto& [entity, character] : kNamed) {
+      if (name != entity) continue;
+      out.push_back(character);
+      decoded = true;
+    }
+    if (!decoded && name.size() >= 2 && name.front() == '#') {
+      const bool hex = name[1] == 'x' || name[1] == 'X';
+      const std::string_view digits = name.substr(hex ? 2 : 1);
+      uint32_t code = 0;
+      auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+      if (!digits.empty() && error == std::errc() && end == digits.data() + digits.size() && code > 0 &&
+          code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
+        AppendUtf8(out, code);
+        decoded = true;
+      }
+    }
+    // An unknown or malformed reference stays as it was written.
+    if (!decoded) out.append(text.substr(amp, semicolon - amp + 1));
+    pos = semicolon + 1;
+  }
+  out.append(text.substr(pos));
   return out;
 }
 

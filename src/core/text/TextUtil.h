@@ -10,6 +10,8 @@
 // Removes leading and trailing spaces and control characters (bytes up to 0x20).
 std::string Trim(std::string_view text);
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+// The same with `from` matched without regard to the case of ASCII letters.
+std::string ReplaceAllIgnoringCase(std::string_view text, std::string_view from, std::string_view to);
 std::string LowerCase(std::string_view text);  // ASCII letters only
 std::string UpperCase(std::string_view text);  // ASCII letters only
 bool StartsWith(std::string_view text, std::string_view prefix);
@@ -31,6 +33,10 @@ std::optional<int64_t> ParseDecimal(std::string_view text);
 bool IsValidUtf8(std::string_view text);
 std::string Windows1252ToUtf8(std::string_view text);
 std::string ToUtf8(std::string_view text);
+// The five predefined XML entities and numeric character references
+// ("&#38;", "&#x26;") as the characters they stand for, in UTF-8; any other
+// "&...;" stays as written.
+std::string DecodeXmlEntities(std::string_view text);
 // Each control character of a UTF-8 text as one space: the bytes below 0x20,
 // 0x7F, and the C1 controls U+0080 to U+009F. Texts from servers pass through
 // it, so that none of them can break a line of a document or drive a terminal.
