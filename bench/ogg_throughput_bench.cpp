@@ -41,17 +41,17 @@ std::string TitleOf(uint64_t chain) {
 
 std::string SongFile(uint64_t chain) { return "Bench - " + TitleOf(chain) + " [Airwavebottler].ogg"; }
 
-station::OggChainSpec ChainSpec() {
-  station::OggChainSpec spec;
-  spec.codec = OggCodec::Vorbis;
-  spec.serial = 0x0B0771E5;
-  spec.artist = "Bench";
-  spec.packetsPerPage = 16;
-  spec.packetBytes = 256;
-  spec.endOfStream = true;
-  const size_t page = station::OggChainAudioPages(spec, 0, 1).size();
-  spec.audioPages = static_cast<int>(kChainBytes / page);
-  return spec;
+station::OggChainShape ChainShape() {
+  station::OggChainShape shape;
+  shape.codec = OggCodec::Vorbis;
+  shape.serial = 0x0B0771E5;
+  shape.artist = "Bench";
+  shape.packetsPerPage = 16;
+  shape.packetBytes = 256;
+  shape.endOfStream = true;
+  const size_t page = station::OggChainAudioPages(shape, 0, 1).size();
+  shape.audioPages = static_cast<int>(kChainBytes / page);
+  return shape;
 }
 
 // `file` holds chain `chain` of `stream`: as sent, or (tagged) its own audio
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   }
 
   const uint64_t chains = std::max<uint64_t>(2, mib * 1024 * 1024 / kChainBytes);
-  const station::OggChainedStream stream(ChainSpec(), chains, TitleOf);
+  const station::OggChainedStream stream(ChainShape(), chains, TitleOf);
   station::IcyServerOptions options;
   options.statusLine = "HTTP/1.0 200 OK";  // as Icecast answers
   options.headers = {"icy-name:Bench", "content-type:application/ogg"};

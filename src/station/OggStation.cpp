@@ -13,11 +13,11 @@ namespace station {
 
 namespace {
 
-std::string VorbisIdentification(const OggChainSpec& spec) {
+std::string VorbisIdentification(const OggChainShape& shape) {
   std::string packet("\x01vorbis", 7);
   AppendLittleEndian(packet, uint32_t{0});  // version
-  packet.push_back(static_cast<char>(spec.channels));
-  AppendLittleEndian(packet, spec.sampleRate);
+  packet.push_back(static_cast<char>(shape.channels));
+  AppendLittleEndian(packet, shape.sampleRate);
   AppendLittleEndian(packet, int32_t{0});       // maximum bit rate
   AppendLittleEndian(packet, int32_t{128000});  // nominal
   AppendLittleEndian(packet, int32_t{0});       // minimum
@@ -58,88 +58,88 @@ std::string OpusHead() {
   return packet;
 }
 
-VorbisComments Comments(const OggChainSpec& spec) {
+VorbisComments Comments(const OggChainShape& shape) {
   VorbisComments comments;
   comments.vendor = "Airwavebottler test station";
-  if (!spec.artist.empty()) comments.fields.push_back("ARTIST=" + spec.artist);
-  if (!spec.title.empty()) comments.fields.push_back("TITLE=" + spec.title);
-  for (const std::string& field : spec.extraComments) comments.fields.push_back(field);
+  if (!shape.artist.empty()) comments.fields.push_back("ARTIST=" + shape.artist);
+  if (!shape.title.empty()) comments.fields.push_back("TITLE=" + shape.title);
+  for (const std::string& field : shape.extraComments) comments.fields.push_back(field);
   return comments;
 }
 
-bool IsOpus(const OggChainSpec& spec) { return spec.codec == OggCodec::Opus; }
+bool IsOpus(const OggChainShape& shape) { return shape.codec == OggCodec::Opus; }
 
-uint32_t HeaderPageCount(const OggChainSpec& spec) {
-  std::vector<std::string> packets = OggChainHeaderPackets(spec);
-  return 1 + LayOutPackets(spec.serial, 1, packets, 0, 1).count;
+uint32_t HeaderPageCount(const OggChainShape& shape) {
+  std::vector<std::string> packets = OggChainHeaderPackets(shape);
+  return 1 + LayOutPackets(shape.serial, 1, packets, 0, 1).count;
 }
 
 // Packet `index` of the chain's audio: a long-window Vorbis packet (mode 1),
 // or a 20 ms CELT frame, then filler.
-std::string AudioPacket(const OggChainSpec& spec, int64_t index) {
-  std::string packet(std::max<size_t>(spec.packetBytes, 2), '\0');
-  packet[0] = IsOpus(spec) ? static_cast<char>(31 << 3) : static_cast<char>(1 << 1);
-  for (size_t i = 1; i < packet.size(); ++i) packet[i] = static_cast<char>((index * 31 + static_cast<int64_t>(i) * 7 + spec.serial) & 0xFF);
+std::string AudioPacket(const OggChainShape& shape, int64_t index) {
+  std::string packet(std::max<size_t>(shape.packetBytes, 2), '\0');
+  packet[0] = IsOpus(shape) ? static_cast<char>(31 << 3) : static_cast<char>(1 << 1);
+  for (size_t i = 1; i < packet.size(); ++i) packet[i] = static_cast<char>((index * 31 + static_cast<int64_t>(i) * 7 + shape.serial) & 0xFF);
   return packet;
 }
 
-int64_t SamplesBefore(const OggChainSpec& spec, int64_t packets) {
-  if (IsOpus(spec)) return packets * kOpusPacketSamples;
+int64_t SamplesBefore(const OggChainShape& shape, int64_t packets) {
+  if (IsOpus(shape)) return packets * kOpusPacketSamples;
   // The first Vorbis packet adds nothing.
   return std::max<int64_t>(0, packets - 1) * kVorbisPacketSamples;
 }
 
 }  // namespace
 
-std::vector<std::string> OggChainHeaderPackets(const OggChainSpec& spec) {
-  if (IsOpus(spec)) return {BuildCommentHeader(Comments(spec), CommentFlavour::Opus)};
-  return {BuildCommentHeader(Comments(spec), CommentFlavour::Vorbis), VorbisSetup()};
+std::vector<std::string> OggChainHeaderPackets(const OggChainShape& shape) {
+  if (IsOpus(shape)) return {BuildCommentHeader(Comments(shape), CommentFlavour::Opus)};
+  return {BuildCommentHeader(Comments(shape), CommentFlavour::Vorbis), VorbisSetup()};
 }
 
-std::string OggChainHeaderPages(const OggChainSpec& spec) {
-  const std::vector<std::string> first = {IsOpus(spec) ? OpusHead() : VorbisIdentification(spec)};
-  std::string pages = LayOutPackets(spec.serial, 0, first, 0, 1, kOggBeginOfStream).bytes;
-  pages += LayOutPackets(spec.serial, 1, OggChainHeaderPackets(spec), 0, 1).bytes;
+std::string OggChainHeaderPages(const OggChainShape& shape) {
+  const std::vector<std::string> first = {IsOpus(shape) ? OpusHead() : VorbisIdentification(shape)};
+  std::string pages = LayOutPackets(shape.serial, 0, first, 0, 1, kOggBeginOfStream).bytes;
+  pages += LayOutPackets(shape.serial, 1, OggChainHeaderPackets(shape), 0, 1).bytes;
   return pages;
 }
 
-int64_t OggChainGranule(const OggChainSpec& spec, int page) {
-  return spec.startGranule + SamplesBefore(spec, static_cast<int64_t>(page + 1) * spec.packetsPerPage);
+int64_t OggChainGranule(const OggChainShape& shape, int page) {
+  return shape.startGranule + SamplesBefore(shape, static_cast<int64_t>(page + 1) * shape.packetsPerPage);
 }
 
-std::string OggChainAudioPages(const OggChainSpec& spec, int first, int count) {
-  const uint32_t firstSequence = HeaderPageCount(spec);
-  const int last = count < 0 ? spec.audioPages : std::min(spec.audioPages, first + count);
+std::string OggChainAudioPages(const OggChainShape& shape, int first, int count) {
+  const uint32_t firstSequence = HeaderPageCount(shape);
+  const int last = count < 0 ? shape.audioPages : std::min(shape.audioPages, first + count);
   std::string pages;
   for (int page = first; page < last; ++page) {
     std::vector<std::string> packets;
-    for (int i = 0; i < spec.packetsPerPage; ++i)
-      packets.push_back(AudioPacket(spec, static_cast<int64_t>(page) * spec.packetsPerPage + i));
-    const uint8_t flags = spec.endOfStream && page == spec.audioPages - 1 ? kOggEndOfStream : 0;
-    pages += LayOutPackets(spec.serial, firstSequence + static_cast<uint32_t>(page), packets, OggChainGranule(spec, page), 1, flags).bytes;
+    for (int i = 0; i < shape.packetsPerPage; ++i)
+      packets.push_back(AudioPacket(shape, static_cast<int64_t>(page) * shape.packetsPerPage + i));
+    const uint8_t flags = shape.endOfStream && page == shape.audioPages - 1 ? kOggEndOfStream : 0;
+    pages += LayOutPackets(shape.serial, firstSequence + static_cast<uint32_t>(page), packets, OggChainGranule(shape, page), 1, flags).bytes;
   }
   return pages;
 }
 
-std::string OggChainBytes(const OggChainSpec& spec) { return OggChainHeaderPages(spec) + OggChainAudioPages(spec); }
+std::string OggChainBytes(const OggChainShape& shape) { return OggChainHeaderPages(shape) + OggChainAudioPages(shape); }
 
-int64_t OggChainSamples(const OggChainSpec& spec) {
-  const int64_t samples = SamplesBefore(spec, static_cast<int64_t>(spec.audioPages) * spec.packetsPerPage);
-  return IsOpus(spec) ? samples - kOggStationPreSkip : samples;
+int64_t OggChainSamples(const OggChainShape& shape) {
+  const int64_t samples = SamplesBefore(shape, static_cast<int64_t>(shape.audioPages) * shape.packetsPerPage);
+  return IsOpus(shape) ? samples - kOggStationPreSkip : samples;
 }
 
-OggChainedStream::OggChainedStream(OggChainSpec spec, uint64_t chains, std::string (*titles)(uint64_t))
-    : spec_(std::move(spec)), chains_(chains), titles_(titles) {
-  spec_.title = titles_(0);
-  headerBytes_ = OggChainHeaderPages(spec_).size();
-  audio_ = OggChainAudioPages(spec_);
+OggChainedStream::OggChainedStream(OggChainShape shape, uint64_t chains, std::string (*titles)(uint64_t))
+    : shape_(std::move(shape)), chains_(chains), titles_(titles) {
+  shape_.title = titles_(0);
+  headerBytes_ = OggChainHeaderPages(shape_).size();
+  audio_ = OggChainAudioPages(shape_);
 }
 
 const std::string& OggChainedStream::HeaderPagesOf(uint64_t chain) const {
   if (chain != cachedChain_) {
-    OggChainSpec spec = spec_;
-    spec.title = titles_(chain);
-    cachedHeaders_ = OggChainHeaderPages(spec);
+    OggChainShape shape = shape_;
+    shape.title = titles_(chain);
+    cachedHeaders_ = OggChainHeaderPages(shape);
     if (cachedHeaders_.size() != headerBytes_) throw std::logic_error("the titles of a chained stream differ in length");
     cachedChain_ = chain;
   }

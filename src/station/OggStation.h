@@ -13,7 +13,7 @@
 
 namespace station {
 
-struct OggChainSpec {
+struct OggChainShape {
   OggCodec codec = OggCodec::Vorbis;
   uint32_t serial = 1;
   // Fields of the comment header; a field whose value is empty is left out.
@@ -37,17 +37,17 @@ inline constexpr int64_t kVorbisPacketSamples = 1024;
 inline constexpr int64_t kOpusPacketSamples = 960;
 
 // The beginning-of-stream page and the header pages.
-std::string OggChainHeaderPages(const OggChainSpec& spec);
+std::string OggChainHeaderPages(const OggChainShape& shape);
 // Pages `first` to `first + count - 1` of the chain's audio pages (all when count < 0).
-std::string OggChainAudioPages(const OggChainSpec& spec, int first = 0, int count = -1);
-std::string OggChainBytes(const OggChainSpec& spec);
+std::string OggChainAudioPages(const OggChainShape& shape, int first = 0, int count = -1);
+std::string OggChainBytes(const OggChainShape& shape);
 // The samples a decoder plays of the whole chain (Opus: after its pre-skip).
-int64_t OggChainSamples(const OggChainSpec& spec);
+int64_t OggChainSamples(const OggChainShape& shape);
 // The granule position of audio page `page`.
-int64_t OggChainGranule(const OggChainSpec& spec, int page);
+int64_t OggChainGranule(const OggChainShape& shape, int page);
 
 // The header packets after the identification header, as the chain has them.
-std::vector<std::string> OggChainHeaderPackets(const OggChainSpec& spec);
+std::vector<std::string> OggChainHeaderPackets(const OggChainShape& shape);
 
 // A long chained stream read by offset: chains of the same size, the same
 // serial and identical audio pages, which differ in their titles only, so
@@ -55,14 +55,14 @@ std::vector<std::string> OggChainHeaderPackets(const OggChainSpec& spec);
 class OggChainedStream {
  public:
   // Chain i carries the title `titles(i)`; every title has the same length.
-  OggChainedStream(OggChainSpec spec, uint64_t chains, std::string (*titles)(uint64_t));
+  OggChainedStream(OggChainShape shape, uint64_t chains, std::string (*titles)(uint64_t));
   uint64_t ChainBytes() const { return headerBytes_ + audio_.size(); }
   uint64_t Size() const { return ChainBytes() * chains_; }
   std::string Bytes(uint64_t offset, size_t count) const;
   const std::string& HeaderPagesOf(uint64_t chain) const;
 
  private:
-  OggChainSpec spec_;
+  OggChainShape shape_;
   uint64_t chains_;
   std::string (*titles_)(uint64_t);
   size_t headerBytes_;

@@ -19,7 +19,7 @@
 
 namespace {
 
-using station::OggChainSpec;
+using station::OggChainShape;
 
 std::string Fixture(const std::string& name) { return ReadTestFile(std::string(AWB_TEST_DATA) + "/ogg/" + name); }
 
@@ -169,14 +169,14 @@ TEST(OggCodec, PacketSamplesAddUpToTheEncodersGranules) {
 }
 
 TEST(OggCodec, IdentificationHeaders) {
-  OggChainSpec vorbis;
+  OggChainShape vorbis;
   vorbis.sampleRate = 32000;
   vorbis.channels = 1;
-  OggChainSpec opus;
+  OggChainShape opus;
   opus.codec = OggCodec::Opus;
   // The packet of the first page of each chain.
-  auto packetOf = [](const OggChainSpec& spec) {
-    const std::string page = station::OggChainHeaderPages(spec);
+  auto packetOf = [](const OggChainShape& shape) {
+    const std::string page = station::OggChainHeaderPages(shape);
     const size_t segments = static_cast<uint8_t>(page[26]);
     size_t size = 0;
     for (size_t i = 0; i < segments; ++i) size += static_cast<uint8_t>(page[27 + i]);
@@ -228,15 +228,15 @@ TEST(OggCodec, OpusPacketSamplesFromTheTableOfContents) {
 // one that starts after the headers from the start (Opus: less its pre-skip).
 TEST(OggSegmentClock, TimesARunFromItsFirstPacket) {
   for (OggCodec codec : {OggCodec::Vorbis, OggCodec::Opus}) {
-    OggChainSpec spec;
-    spec.codec = codec;
-    spec.audioPages = 6;
-    spec.startGranule = 5'000'000;  // a live stream that has been on for a while
+    OggChainShape shape;
+    shape.codec = codec;
+    shape.audioPages = 6;
+    shape.startGranule = 5'000'000;  // a live stream that has been on for a while
     const bool opus = codec == OggCodec::Opus;
     for (int first : {0, 3}) {
       SCOPED_TRACE(OggCodecName(codec) + " from audio page " + std::to_string(first));
       OggReader reader;
-      reader.Feed(station::OggChainHeaderPages(spec) + station::OggChainAudioPages(spec, first));
+      reader.Feed(station::OggChainHeaderPages(shape) + station::OggChainAudioPages(shape, first));
       std::optional<OggSegmentClock> clock;
       for (OggReader::Event event; (event = reader.Next()) != OggReader::Event::NeedMore;) {
         if (event == OggReader::Event::Headers)
@@ -246,22 +246,22 @@ TEST(OggSegmentClock, TimesARunFromItsFirstPacket) {
       ASSERT_TRUE(clock);
       // The first packet of a Vorbis run decodes to nothing; an Opus decoder
       // drops the pre-skip after the headers.
-      const int64_t pageSamples = spec.packetsPerPage * (opus ? station::kOpusPacketSamples : station::kVorbisPacketSamples);
-      const int64_t expected = (spec.audioPages - first) * pageSamples -
+      const int64_t pageSamples = shape.packetsPerPage * (opus ? station::kOpusPacketSamples : station::kVorbisPacketSamples);
+      const int64_t expected = (shape.audioPages - first) * pageSamples -
                                (opus ? station::kOggStationPreSkip : station::kVorbisPacketSamples);
       EXPECT_EQ(clock->Samples(), expected);
     }
   }
 }
 
-OggChainSpec Chain(uint32_t serial, const std::string& artist, const std::string& title,
+OggChainShape Chain(uint32_t serial, const std::string& artist, const std::string& title,
                    OggCodec codec = OggCodec::Vorbis) {
-  OggChainSpec spec;
-  spec.codec = codec;
-  spec.serial = serial;
-  spec.artist = artist;
-  spec.title = title;
-  return spec;
+  OggChainShape shape;
+  shape.codec = codec;
+  shape.serial = serial;
+  shape.artist = artist;
+  shape.title = title;
+  return shape;
 }
 
 // Bytes of `stream` with one byte of its `page`th page (counted from 0) changed.
@@ -282,7 +282,7 @@ TEST(OggReader, HostileStreams) {
   const std::string a = station::OggChainBytes(Chain(1, "A", "One"));
   const std::string b = station::OggChainBytes(Chain(2, "B", "Two"));
   const std::string opus = station::OggChainBytes(Chain(3, "C", "Three", OggCodec::Opus));
-  OggChainSpec big = Chain(4, "D", "Four");
+  OggChainShape big = Chain(4, "D", "Four");
   big.extraComments = {"COMMENT=" + std::string(64 * 1024, 'x')};
   // A comment packet that goes on page after page.
   const std::string idPage = station::OggChainHeaderPages(Chain(5, "E", "Five")).substr(0, 27 + 1 + 30);
@@ -339,11 +339,11 @@ TEST(OggReader, HostileStreams) {
 TEST(OggReader, ManyTinyChains) {
   std::string stream;
   for (uint32_t i = 0; i < 10000; ++i) {
-    OggChainSpec spec = Chain(i + 1, "A", "Song " + std::to_string(i));
-    spec.audioPages = 1;
-    spec.packetsPerPage = 1;
-    spec.packetBytes = 2;
-    stream += station::OggChainBytes(spec);
+    OggChainShape shape = Chain(i + 1, "A", "Song " + std::to_string(i));
+    shape.audioPages = 1;
+    shape.packetsPerPage = 1;
+    shape.packetBytes = 2;
+    stream += station::OggChainBytes(shape);
   }
   OggReader reader;
   reader.Feed(stream);
@@ -360,7 +360,7 @@ TEST(OggReader, ManyTinyChains) {
 
 TEST(OggReader, GroupedStreamsFollowTheirAudioStream) {
   // A chain of a stream the reader does not know and a Vorbis stream, their pages interleaved.
-  const OggChainSpec vorbis = Chain(7, "A", "One");
+  const OggChainShape vorbis = Chain(7, "A", "One");
   const std::string headers = station::OggChainHeaderPages(vorbis);
   const std::string other =
       MakeOggPage({kOggBeginOfStream, 0, 8, 0}, std::vector<uint8_t>{5}, "other");

@@ -25,23 +25,23 @@
 
 using station::IcyServer;
 using station::IcyServerOptions;
-using station::OggChainSpec;
+using station::OggChainShape;
 
 namespace {
 
-OggChainSpec Chain(OggCodec codec, uint32_t serial, const std::string& artist, const std::string& title,
+OggChainShape Chain(OggCodec codec, uint32_t serial, const std::string& artist, const std::string& title,
                    int audioPages = 20) {
-  OggChainSpec spec;
-  spec.codec = codec;
-  spec.serial = serial;
-  spec.artist = artist;
-  spec.title = title;
-  spec.audioPages = audioPages;  // 20 pages of 8 packets: 3.7 s of Vorbis, 3.2 s of Opus
-  return spec;
+  OggChainShape shape;
+  shape.codec = codec;
+  shape.serial = serial;
+  shape.artist = artist;
+  shape.title = title;
+  shape.audioPages = audioPages;  // 20 pages of 8 packets: 3.7 s of Vorbis, 3.2 s of Opus
+  return shape;
 }
 
-double SecondsOf(const OggChainSpec& spec) {
-  return static_cast<double>(station::OggChainSamples(spec)) / (spec.codec == OggCodec::Opus ? 48000 : spec.sampleRate);
+double SecondsOf(const OggChainShape& shape) {
+  return static_cast<double>(station::OggChainSamples(shape)) / (shape.codec == OggCodec::Opus ? 48000 : shape.sampleRate);
 }
 
 IcyServerOptions OggStation(const std::string& stream, int metaint = 0,
@@ -110,10 +110,10 @@ TEST_F(OggRecordingTest, EachChainIsASongFileWithItsOwnHeadersAndTags) {
   for (OggCodec codec : {OggCodec::Vorbis, OggCodec::Opus}) {
     SCOPED_TRACE(OggCodecName(codec));
     const std::string ext = OggCodecExtension(codec);
-    const std::vector<OggChainSpec> chains = {Chain(codec, 11, "Björk", "Café"), Chain(codec, 12, "AC/DC", "Thunder"),
+    const std::vector<OggChainShape> chains = {Chain(codec, 11, "Björk", "Café"), Chain(codec, 12, "AC/DC", "Thunder"),
                                               Chain(codec, 13, "", "Jingle", 6)};
     std::string stream;
-    for (const OggChainSpec& chain : chains) stream += station::OggChainBytes(chain);
+    for (const OggChainShape& chain : chains) stream += station::OggChainBytes(chain);
     for (const std::string& name : Files()) std::filesystem::remove(dest / name);
     Settings.SplitFiles = true;
     Settings.WriteID3Tag = true;
@@ -167,10 +167,10 @@ TEST_F(OggRecordingTest, EachChainIsASongFileWithItsOwnHeadersAndTags) {
 }
 
 TEST_F(OggRecordingTest, OneFileKeepsTheStreamWithACueIndexAtEachChain) {
-  const std::vector<OggChainSpec> chains = {Chain(OggCodec::Opus, 1, "A", "One"), Chain(OggCodec::Opus, 2, "B", "Two"),
+  const std::vector<OggChainShape> chains = {Chain(OggCodec::Opus, 1, "A", "One"), Chain(OggCodec::Opus, 2, "B", "Two"),
                                             Chain(OggCodec::Opus, 3, "C", "Three")};
   std::string stream;
-  for (const OggChainSpec& chain : chains) stream += station::OggChainBytes(chain);
+  for (const OggChainShape& chain : chains) stream += station::OggChainBytes(chain);
   Settings.CreateCUE = true;
   IcyServer server(OggStation(stream));
   ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
@@ -192,7 +192,7 @@ TEST_F(OggRecordingTest, OneFileKeepsTheStreamWithACueIndexAtEachChain) {
 // A 64 KiB comment header that the recording's fields push onto one more
 // page: the song's later pages are numbered on from it, their CRCs made anew.
 TEST_F(OggRecordingTest, TagsThatNeedAnotherPageRenumberTheSongsPages) {
-  OggChainSpec big = Chain(OggCodec::Vorbis, 1, "A", "One");
+  OggChainShape big = Chain(OggCodec::Vorbis, 1, "A", "One");
   big.extraComments = {"DESCRIPTION=" + std::string(64'640, 'z')};  // 64724 bytes: one page with the setup header
   Settings.SplitFiles = true;
   Settings.WriteID3Tag = true;
@@ -250,12 +250,12 @@ TEST_F(OggRecordingTest, TheFirstFileTakesTheCodecsExtension) {
 // Ten thousand chains of a few milliseconds each, every one with a title of
 // its own: none is a song; they stay in the song before them, as sent.
 TEST_F(OggRecordingTest, ChainsTooShortForASongStayInTheSongBeforeThem) {
-  const OggChainSpec first = Chain(OggCodec::Opus, 1, "A", "One");
-  const OggChainSpec last = Chain(OggCodec::Opus, 2, "Z", "Last");
+  const OggChainShape first = Chain(OggCodec::Opus, 1, "A", "One");
+  const OggChainShape last = Chain(OggCodec::Opus, 2, "Z", "Last");
   std::string flood;
   double floodSeconds = 0;
   for (uint32_t i = 0; i < 10000; ++i) {
-    OggChainSpec tiny = Chain(OggCodec::Opus, 100 + i, "Flood", std::to_string(i), 1);
+    OggChainShape tiny = Chain(OggCodec::Opus, 100 + i, "Flood", std::to_string(i), 1);
     tiny.packetsPerPage = 1;
     tiny.packetBytes = 3;
     flood += station::OggChainBytes(tiny);
@@ -276,8 +276,8 @@ TEST_F(OggRecordingTest, ChainsTooShortForASongStayInTheSongBeforeThem) {
 }
 
 TEST_F(OggRecordingTest, ACodecChangeStartsAFileOfItsOwnOrEndsASingleFile) {
-  const OggChainSpec vorbis = Chain(OggCodec::Vorbis, 1, "A", "One");
-  const OggChainSpec opus = Chain(OggCodec::Opus, 2, "A", "One");  // the same title
+  const OggChainShape vorbis = Chain(OggCodec::Vorbis, 1, "A", "One");
+  const OggChainShape opus = Chain(OggCodec::Opus, 2, "A", "One");  // the same title
   const std::string stream = station::OggChainBytes(vorbis) + station::OggChainBytes(opus);
   {
     Settings.SplitFiles = true;
@@ -302,8 +302,8 @@ TEST_F(OggRecordingTest, ACodecChangeStartsAFileOfItsOwnOrEndsASingleFile) {
 // page lost between the connections is missing from the file and its length;
 // so is the first packet after it, which a Vorbis decoder cannot play.
 TEST_F(OggRecordingTest, AReconnectGoesOnWithTheChainInItsFile) {
-  const OggChainSpec a = Chain(OggCodec::Vorbis, 1, "A", "One");
-  const OggChainSpec b = Chain(OggCodec::Vorbis, 2, "B", "Two");
+  const OggChainShape a = Chain(OggCodec::Vorbis, 1, "A", "One");
+  const OggChainShape b = Chain(OggCodec::Vorbis, 2, "B", "Two");
   const int64_t pageSamples = b.packetsPerPage * station::kVorbisPacketSamples;
   struct Case {
     int resumeAt;
@@ -360,8 +360,8 @@ TEST_F(OggRecordingTest, TheSameChainTwiceIsOneSongPlayedTwice) {
 // starts with the chain's header pages again; a chain's own title wins.
 TEST_F(OggRecordingTest, IcyTitlesOnAnOggStream) {
   constexpr int kMetaint = 4000;
-  const OggChainSpec untitled = Chain(OggCodec::Opus, 1, "", "", 40);
-  const OggChainSpec titled = Chain(OggCodec::Opus, 2, "In", "Stream", 20);
+  const OggChainShape untitled = Chain(OggCodec::Opus, 1, "", "", 40);
+  const OggChainShape titled = Chain(OggCodec::Opus, 2, "In", "Stream", 20);
   const std::string stream = station::OggChainBytes(untitled) + station::OggChainBytes(titled);
   const size_t untitledBytes = station::OggChainBytes(untitled).size();
   Settings.SplitFiles = true;
@@ -390,13 +390,13 @@ TEST_F(OggRecordingTest, IcyTitlesOnAnOggStream) {
 }
 
 TEST_F(OggRecordingTest, BrokenChainsAreLeftOutAndTheRecordingGoesOn) {
-  const OggChainSpec a = Chain(OggCodec::Vorbis, 1, "A", "One");
-  const OggChainSpec b = Chain(OggCodec::Vorbis, 2, "B", "Two");
+  const OggChainShape a = Chain(OggCodec::Vorbis, 1, "A", "One");
+  const OggChainShape b = Chain(OggCodec::Vorbis, 2, "B", "Two");
   // Chain b's comment page is cut short: its headers never come whole.
   std::string headers = station::OggChainHeaderPages(b);
   const size_t idPage = 27 + 1 + 30;
   std::string broken = headers.substr(0, idPage) + headers.substr(idPage, 40) + station::OggChainAudioPages(b);
-  const OggChainSpec c = Chain(OggCodec::Vorbis, 3, "C", "Three");
+  const OggChainShape c = Chain(OggCodec::Vorbis, 3, "C", "Three");
   Settings.SplitFiles = true;
   frontEnd.showEveryText = true;
   IcyServer server(OggStation(station::OggChainBytes(a) + broken + station::OggChainBytes(c)));

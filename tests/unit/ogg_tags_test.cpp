@@ -19,7 +19,7 @@
 
 namespace {
 
-using station::OggChainSpec;
+using station::OggChainShape;
 
 struct ReadBack {
   std::vector<std::string> packets;
@@ -179,15 +179,15 @@ OggHeaderPages HeadersOf(const OggChain& chain) {
 TEST(OggSongTags, HeaderPagesGetTheRecordingsFields) {
   const std::string realVorbis = ReadTestFile(std::string(AWB_TEST_DATA) + "/ogg/two-songs.ogg");
   const std::string realOpus = ReadTestFile(std::string(AWB_TEST_DATA) + "/ogg/two-songs.opus");
-  OggChainSpec withAlbum;
+  OggChainShape withAlbum;
   withAlbum.artist = "A";
   withAlbum.title = "One";
   withAlbum.extraComments = {"ALBUM=The Real Album", "album=Another"};
-  OggChainSpec untitled;
+  OggChainShape untitled;
   untitled.codec = OggCodec::Opus;
   // A comment packet of 64740 bytes and the setup header fill one page's
   // 255 segments; the recording's fields make it 73 bytes longer.
-  OggChainSpec large;
+  OggChainShape large;
   large.title = "Big";
   const std::string description = "DESCRIPTION=" + std::string(64'668 - 12, 'z');
   large.extraComments = {description};
