@@ -2,7 +2,8 @@
 // local Ogg Vorbis station split into song files at its chains (untagged, and
 // tagged, which lays each song's header pages out again), against curl saving
 // the same stream to one file. Every contender gets a fresh server sending as
-// fast as it is read; they take turns, so that they share the machine's state.
+// fast as it is read; they take turns, each run starting with the next one,
+// so that they share the machine's state.
 //
 //   ogg_throughput_bench [--mib N] [--runs N] [--dir DIR] [--bin DIR]
 //
@@ -179,7 +180,9 @@ int main(int argc, char** argv) {
   bench::Results results(stream.Size());
   bool ok = true;
   for (int run = 1; run <= runs && ok; ++run) {
-    for (const Contender& contender : contenders) {
+    // Each run starts with the next contender, so that none always follows the same one.
+    for (size_t turn = 0; turn < contenders.size(); ++turn) {
+      const Contender& contender = contenders[(turn + static_cast<size_t>(run) - 1) % contenders.size()];
       const fs::path dest = work / "dest";
       fs::remove_all(dest);
       fs::create_directories(dest);
