@@ -389,6 +389,40 @@ TEST_F(OggRecordingTest, IcyTitlesOnAnOggStream) {
   EXPECT_TRUE(x.pages + y.pages == station::OggChainAudioPages(untitled));
 }
 
+// The same without a title in the first metadata blocks: the audio before
+// the first title stays in the first file, and is timed to the end.
+TEST_F(OggRecordingTest, AudioBeforeTheFirstIcyTitleOnAnOggStream) {
+  constexpr int kMetaint = 4000;
+  const OggChainShape untitled = Chain(OggCodec::Opus, 1, "", "", 40);
+  const std::string stream = station::OggChainBytes(untitled);
+  Settings.SplitFiles = true;
+  IcyServer server(OggStation(stream, kMetaint, [&](uint64_t block) -> std::string {
+    return block * kMetaint < stream.size() / 2 ? "" : "StreamTitle='X - Icy';";
+  }));
+  ASSERT_TRUE(RecordToEnd(frontEnd, Address(server)));
+
+  const std::string first = StreamClient.FirstFileName;
+  EXPECT_EQ(Files(), (std::vector<std::string>{first, "X - Icy [Airwavebottler].opus"}));
+  const FileChains before = ReadOggFile(dest / first);
+  const FileChains x = ReadOggFile(dest / "X - Icy [Airwavebottler].opus");
+  ASSERT_EQ(before.chains.size(), 1u);
+  ASSERT_EQ(x.chains.size(), 1u);
+  EXPECT_TRUE(before.pages + x.pages == station::OggChainAudioPages(untitled));
+  // The first song's provisional length is the audio before it; with its own
+  // length it makes the chain's, less the pre-skip that the second file's
+  // decoder drops again.
+  const TSongs songs = StreamClient.Songs.Copy();
+  ASSERT_EQ(songs.size(), 1u);
+  ASSERT_TRUE(songs[0].ExactLength);
+  const double total = SecondsOf(untitled) - station::kOggStationPreSkip / 48000.0;
+  const std::string& d = songs[0].Duration;  // "hh:nn:ss,zzz"
+  ASSERT_EQ(d.size(), 12u) << d;
+  const double beforeSeconds = std::stoi(d.substr(0, 2)) * 3600 + std::stoi(d.substr(3, 2)) * 60 +
+                                std::stoi(d.substr(6, 2)) + std::stoi(d.substr(9, 3)) / 1000.0;
+  EXPECT_GT(beforeSeconds, 1.0);
+  EXPECT_NEAR(beforeSeconds + *songs[0].ExactLength * 86400.0, total, 0.001) << d;
+}
+
 TEST_F(OggRecordingTest, BrokenChainsAreLeftOutAndTheRecordingGoesOn) {
   const OggChainShape a = Chain(OggCodec::Vorbis, 1, "A", "One");
   const OggChainShape b = Chain(OggCodec::Vorbis, 2, "B", "Two");

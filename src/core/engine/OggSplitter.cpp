@@ -79,8 +79,8 @@ bool OggSplitter::Feed(std::string_view bytes) {
         break;
       case OggReader::Event::ChainDropped:
         // A new chain whose pages do not come: the one before it has ended.
-        EndSegment();
         if (pending_) MergePending();
+        EndSegment();
         chain_.reset();
         chainTitled_ = announcedSplit_ = false;
         host_->Note(reader_->DropReason());
@@ -198,8 +198,8 @@ bool OggSplitter::OnHeaders(const OggChain& chain) {
     resumed_ = true;
     return true;
   }
-  EndSegment();
   if (pending_) MergePending();
+  EndSegment();
   announcedSplit_ = false;
   resumed_ = false;
   const std::string own = TitleOf(chain);
@@ -277,13 +277,12 @@ void OggSplitter::AppendPending(const Pending& pending) {
   }
 }
 
-// A chain that ended before it played a second stays in the song being
-// recorded, as it came.
+// A chain held back that is no song of its own (it ended before it played a
+// second, or no ICY title came for it) stays in the song being recorded, as
+// it came; its clock runs on with its pages.
 void OggSplitter::MergePending() {
   std::unique_ptr<Pending> pending = std::move(pending_);
-  const double seconds = pending->clock->Seconds();
-  songSeconds_ += seconds;
-  audioSeconds_ += seconds;
+  segment_ = std::move(pending->clock);
   BecomeCurrent(pending->chain, !TitleOf(pending->chain).empty());
   shift_ = 0;
   Keep();
@@ -352,8 +351,14 @@ bool OggSplitter::SplitForAnnouncedTitle() {
 }
 
 void OggSplitter::Finish(bool write) {
-  // A chain cut short by the end of the connection keeps the title it came with.
-  if (pending_ && write && !CommitPending()) write = false;
+  // A chain cut short by the end of the connection keeps the title it came
+  // with; one that waited for an ICY title stays in the song being recorded.
+  if (pending_ && write) {
+    if (pending_->awaitsAnnouncement)
+      MergePending();
+    else if (!CommitPending())
+      write = false;
+  }
   pending_.reset();
   if (write) Flush();
   block_.clear();
