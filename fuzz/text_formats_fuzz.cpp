@@ -7,10 +7,7 @@
 #include <string_view>
 
 #include "discovery/DirectoryRewriter.h"
-#include "discovery/DirectoryServer.h"
 #include "discovery/DirectoryTemplates.h"
-#include "discovery/DirectoryTransfer.h"
-#include "discovery/DirectoryWindow.h"
 #include "config/IniFile.h"
 
 namespace {

@@ -136,7 +136,7 @@ Opening OpenEmptyDialog(QWidget* parent) {
 Opening OpenSettingsDialog(TMainFRM* main, bool* pieInFirstPaint) {
   QElapsedTimer timer;
   timer.start();
-  auto* dialog = new TSettingsFRM(main);
+  TSettingsFRM* dialog = main->CreateSettingsDialog().release();
   QWidget* chart = dialog->findChild<QWidget*>("Chart1");
   // The chart draws on its scroll area's viewport.
   auto* area = qobject_cast<QAbstractScrollArea*>(chart);
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
   QtFrontEnd frontEnd;
   int status = 0;
   {
-    TMainFRM main(frontEnd, home.Path().string());
+    TMainFRM main(home.Path().string());
     main.show();
     ServeUntil([&] { return main.windowHandle() && main.windowHandle()->isExposed(); });
 

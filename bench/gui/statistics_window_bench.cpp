@@ -34,12 +34,8 @@
 
 #include "Application.h"
 #include "IcyServer.h"
-#include "MainForm.h"
+#include "DesktopProgram.h"
 #include "MpegFrames.h"
-#include "Program.h"
-#include "QtFrontEnd.h"
-#include "ShoutCastForm.h"
-#include "SongListForm.h"
 #include "StatisticsForm.h"
 #include "actions/RecorderActions.h"
 #include "config/ProgramFolder.h"
@@ -185,13 +181,10 @@ int main(int argc, char** argv) {
   Application application(argc, argv);
   std::vector<Phase> phases;
   {
-    QtFrontEnd frontEnd;
-    TMainFRM main(frontEnd, homeText);
-    TShoutCastFRM directory;
-    TSongListFRM songList;
+    DesktopProgram program(homeText);
+    TMainFRM& main = program.Main();
     main.show();
-    songList.show();
-    SongListShown = true;
+    program.SongList().Toggle();
     TStatisticsFRM* statistics = nullptr;
     uint64_t refreshes = 0;
     // Past the fade-in and the first layout.
@@ -268,9 +261,9 @@ int main(int argc, char** argv) {
       openStatistics();
       Serve(500);
       measure("real-time recording, statistics every 10 ms");
-      statistics->PageControl1->setCurrentWidget(statistics->TabSheet1);
+      statistics->Tabs->setCurrentWidget(statistics->SongInfoTab);
       measure("the same, on the Song Info tab");
-      statistics->PageControl1->setCurrentWidget(statistics->TabSheet2);
+      statistics->Tabs->setCurrentWidget(statistics->StatisticsTab);
 
       probe();
       if (!stop()) return fail("the real-time recording did not end");

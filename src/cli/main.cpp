@@ -30,6 +30,7 @@
 #include "engine/StreamThread.h"
 #include "net/HostPort.h"
 #include "net/TlsSession.h"
+#include "frontend/FrontEndRequests.h"
 #include "frontend/LoopFrontEnd.h"
 #include "text/TextUtil.h"
 
@@ -45,8 +46,8 @@ constexpr double kLongestRun = 1e9;
 constexpr const char* kNoStreamAddress = "No stream address was found in the playlist.";
 
 // The front end of the headless recorder: console texts go to the output,
-// the address box is one string.
-class CliFrontEnd : public LoopFrontEnd {
+// the address box is one string, and no recent list is kept.
+class CliFrontEnd : public LoopFrontEnd, public FrontEndRequests {
  public:
   explicit CliFrontEnd(bool terminal) : output(terminal) {}
 
@@ -86,10 +87,11 @@ class CliFrontEnd : public LoopFrontEnd {
     output.ErrorLine(reason);
   }
   void SetAddressText(const std::string& text) override { address = text; }
-  void AddAddress(const std::string& text) override {
-    address = Trim(WithoutHttpScheme(text));
+  void RefillAddressBox(const std::vector<std::string>&, const std::string& text) override {
+    address = text;
     addedAddresses.push_back(address);
   }
+  bool KeepsRecentAddresses() const override { return false; }
   void EnableSchedulerTimer() override {}
   void PressStart() override {
     if (!resolveOnly) Start();
@@ -296,7 +298,8 @@ int main(int argc, char** argv) {
 
   CliFrontEnd cli(CliOutput::StandardOutputIsTerminal());
   cli.SetPolling(std::nullopt);
-  SetFrontEnd(&cli);
+  SetTaskQueue(&cli);
+  SetFrontEndRequests(&cli);
   struct SignalTarget {
     explicit SignalTarget(CliFrontEnd* target) {
       std::lock_guard lock(frontEndMutex);

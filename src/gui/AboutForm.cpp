@@ -35,7 +35,7 @@ QPlainTextEdit {
   selection-background-color: #5E82A6; selection-color: #FFFFFF;
 }
 QPlainTextEdit:focus { border: 1px solid #FFD266; }
-QLabel#Label3 { font-weight: bold; }
+QLabel#VersionLbl { font-weight: bold; }
 )");
 }
 
@@ -73,38 +73,38 @@ void TAboutFRM::BuildControls() {
   look::Apply(this);
   setStyleSheet(StyleSheet());
 
-  Label1 = new DragStrip("Label1", this);
+  TitleStrip = new DragStrip("Label1", this);
   CloseBtn = new FlatButton("CloseBtn", FlatButton::Kind::Close, this);
   CloseBtn->setAccessibleName("Close");
   CloseBtn->setDefault(true);
 
-  Image1 = new QLabel(this);
-  Image1->setObjectName("Image1");
-  Image1->setFixedSize(kIconSize, kIconSize);
-  Image1->setPixmap(ProgramIcon().pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
-  Image1->setAccessibleName("Airwavebottler icon");
-  Label2 = Label("Label2", "Program Name:", this);
-  Label3 = Label("Label3", "Airwavebottler", this);
-  Label2->setBuddy(Label3);
-  Label4 = Label("Label4", "Written by:", this);
-  Label5 = Label("Label5", "The Airwavebottler developers", this);
-  Label7 = Label("Label7", QString::fromUtf8("\u00A9 2026 The Airwavebottler developers. Free software under the MIT License."), this);
-  Label7->setWordWrap(true);
-  for (QLabel* label : {Label3, Label5, Label7}) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  IconImage = new QLabel(this);
+  IconImage->setObjectName("Image1");
+  IconImage->setFixedSize(kIconSize, kIconSize);
+  IconImage->setPixmap(ProgramIcon().pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
+  IconImage->setAccessibleName("Airwavebottler icon");
+  ProgramNameLbl = Label("Label2", "Program Name:", this);
+  VersionLbl = Label("Label3", "Airwavebottler", this);
+  ProgramNameLbl->setBuddy(VersionLbl);
+  WrittenByLbl = Label("Label4", "Written by:", this);
+  AuthorLbl = Label("Label5", "The Airwavebottler developers", this);
+  LicenceLbl = Label("Label7", QString::fromUtf8("\u00A9 2026 The Airwavebottler developers. Free software under the MIT License."), this);
+  LicenceLbl->setWordWrap(true);
+  for (QLabel* label : {VersionLbl, AuthorLbl, LicenceLbl}) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-  Memo1 = new QPlainTextEdit(this);
-  Memo1->setObjectName("Memo1");
-  Memo1->setAccessibleName("Change log");
-  Memo1->setReadOnly(true);
-  Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  Memo1->setFont(look::FixedPitchFont());
+  ChangeLogMemo = new QPlainTextEdit(this);
+  ChangeLogMemo->setObjectName("Memo1");
+  ChangeLogMemo->setAccessibleName("Change log");
+  ChangeLogMemo->setReadOnly(true);
+  ChangeLogMemo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  ChangeLogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  ChangeLogMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  ChangeLogMemo->setFont(look::FixedPitchFont());
   // The change log is written in lines of at most this many characters: the
   // view shows them unbroken, and some of them at once.
-  const QFontMetrics metrics = Memo1->fontMetrics();
-  const int chrome = 2 * static_cast<int>(Memo1->document()->documentMargin()) + 2 * Memo1->frameWidth() + 4;
-  Memo1->setMinimumSize(
+  const QFontMetrics metrics = ChangeLogMemo->fontMetrics();
+  const int chrome = 2 * static_cast<int>(ChangeLogMemo->document()->documentMargin()) + 2 * ChangeLogMemo->frameWidth() + 4;
+  ChangeLogMemo->setMinimumSize(
       std::max(kMemoWidth, metrics.horizontalAdvance(QString(kChangeLogColumns, QLatin1Char('x'))) + chrome +
                                style()->pixelMetric(QStyle::PM_ScrollBarExtent)),
       std::max(kMemoHeight, kChangeLogRows * metrics.lineSpacing() + chrome));
@@ -112,40 +112,40 @@ void TAboutFRM::BuildControls() {
   auto* facts = new QGridLayout;
   facts->setHorizontalSpacing(8);
   facts->setVerticalSpacing(2);
-  facts->addWidget(Image1, 0, 0, 3, 1, Qt::AlignTop);
-  facts->addWidget(Label2, 0, 1);
-  facts->addWidget(Label3, 0, 2);
-  facts->addWidget(Label4, 1, 1);
-  facts->addWidget(Label5, 1, 2);
-  facts->addWidget(Label7, 2, 1, 1, 2);
+  facts->addWidget(IconImage, 0, 0, 3, 1, Qt::AlignTop);
+  facts->addWidget(ProgramNameLbl, 0, 1);
+  facts->addWidget(VersionLbl, 0, 2);
+  facts->addWidget(WrittenByLbl, 1, 1);
+  facts->addWidget(AuthorLbl, 1, 2);
+  facts->addWidget(LicenceLbl, 2, 1, 1, 2);
   facts->setColumnStretch(2, 1);
 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(3, look::kStripHeight + 6, 3, 3);
   root->setSpacing(6);
   root->addLayout(facts);
-  root->addWidget(Memo1, 1);
+  root->addWidget(ChangeLogMemo, 1);
   // The facts' margin; the memo spans the window as the design has it.
   facts->setContentsMargins(6, 0, 6, 0);
 
-  setTabOrder(Memo1, CloseBtn);
+  setTabOrder(ChangeLogMemo, CloseBtn);
   connect(CloseBtn, &QPushButton::clicked, this, &TAboutFRM::CloseBtnClick);
   setMinimumSize(std::max(kClientWidth, minimumSizeHint().width()), std::max(kClientHeight, minimumSizeHint().height()));
   resize(minimumSize());
 }
 
 void TAboutFRM::FormCreate() {
-  Label3->setText(Text("Airwavebottler " + ProgramVersion()));
+  VersionLbl->setText(Text("Airwavebottler " + ProgramVersion()));
   CloseBtn->setToolTip(Text(Lang.WindowCloseHint.Get()));
-  Memo1->clear();
-  Memo1->setPlainText(ReadChangeLog(ProgramFolder.Get() + "/Changelog.txt"));
+  ChangeLogMemo->clear();
+  ChangeLogMemo->setPlainText(ReadChangeLog(ProgramFolder.Get() + "/Changelog.txt"));
 }
 
 void TAboutFRM::CloseBtnClick() { close(); }
 
 void TAboutFRM::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  Label1->setGeometry(0, 0, width() - 24, look::kStripHeight);
+  TitleStrip->setGeometry(0, 0, width() - 24, look::kStripHeight);
   CloseBtn->setGeometry(width() - 21, 2, 17, 16);
 }
 

@@ -15,16 +15,17 @@ class TAboutFRM : public QDialog {
  public:
   explicit TAboutFRM(QWidget* parent);
 
-  // The controls, by their names in the design.
-  DragStrip* Label1;
+  // The controls. The design names most of them only by a number: they have
+  // names of their roles here, and the design's as their object names.
+  DragStrip* TitleStrip;          // "Label1"
   FlatButton* CloseBtn;
-  QLabel* Image1;
-  QLabel* Label2;
-  QLabel* Label3;
-  QLabel* Label4;
-  QLabel* Label5;
-  QLabel* Label7;
-  QPlainTextEdit* Memo1;
+  QLabel* IconImage;              // "Image1"
+  QLabel* ProgramNameLbl;         // "Label2"
+  QLabel* VersionLbl;             // "Label3"
+  QLabel* WrittenByLbl;           // "Label4"
+  QLabel* AuthorLbl;              // "Label5"
+  QLabel* LicenceLbl;             // "Label7"
+  QPlainTextEdit* ChangeLogMemo;  // "Memo1"
 
   void FormCreate();
   void CloseBtnClick();

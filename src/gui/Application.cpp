@@ -1,7 +1,14 @@
 #include "Application.h"
 
+#include <QThread>
 #include <exception>
 #include <iostream>
+
+#include "actions/RecorderActions.h"
+
+namespace {
+bool ended = false;
+}  // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // The program ends through Exit and Close only: a statistics window closed
@@ -19,3 +26,15 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   }
   return false;
 }
+
+void EndApplication() {
+  ended = true;
+  ShutdownEngine();
+  // exit() outside a loop would make every later loop (a dialog's, a
+  // message box's) return at once.
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
+}
+
+bool ApplicationEnded() { return ended; }
+
+void ClearApplicationEndedForTesting() { ended = false; }

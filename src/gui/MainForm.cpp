@@ -11,11 +11,9 @@
 #include "Artwork.h"
 #include "ConsoleLabel.h"
 #include "Desktop.h"
+#include "Application.h"
 #include "Look.h"
-#include "Program.h"
 #include "SettingsForm.h"
-#include "ShoutCastForm.h"
-#include "SongListForm.h"
 #include "StatisticsForm.h"
 #include "actions/RecorderActions.h"
 #include "config/AddressBook.h"
@@ -25,14 +23,10 @@
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
 #include "config/Version.h"
-#include "discovery/DirectoryNavigation.h"
-#include "display/Schedule.h"
+#include "display/Fade.h"
+#include "display/SettingsChoices.h"
 #include "display/StatusTexts.h"
 #include "engine/RecordingSnapshot.h"
-#include "engine/StreamAddress.h"
-#include "engine/StreamClient.h"
-#include "engine/StreamThread.h"
-#include "frontend/Console.h"
 #include "LanguageBinding.h"
 #include "text/TextUtil.h"
 
@@ -49,23 +43,17 @@ bool WindowOpacitySupported() {
   return supported;
 }
 
-// The longest tray hint the desktops show whole.
-constexpr size_t kTrayHintCharacters = 255;
-
 }  // namespace
 
-TMainFRM::TMainFRM(QtFrontEnd& frontEnd, const std::string& home)
-    : SkinnedWindow("Airwavebottler"), TrayIconList(TrayIcons()), frontEnd_(frontEnd) {
+TMainFRM::TMainFRM(const std::string& home) : SkinnedWindow("Airwavebottler"), TrayIconList(TrayIcons()) {
   setObjectName("TMainFRM");
-  MainFRM = this;
   BuildControls();
-  frontEnd_.SetRequests(this);
+  SetFrontEndRequests(this);
   FormCreate(home);
 }
 
 TMainFRM::~TMainFRM() {
-  frontEnd_.SetRequests(nullptr);
-  if (MainFRM == this) MainFRM = nullptr;
+  if (&TheFrontEndRequests() == this) SetFrontEndRequests(nullptr);
 }
 
 void TMainFRM::BuildControls() {
@@ -75,8 +63,8 @@ void TMainFRM::BuildControls() {
   // Its own task-bar button, as a main window has.
   setAttribute(Qt::WA_QuitOnClose, false);
 
-  Label5 = new DragStrip("Label5", this);
-  Label5->setGeometry(0, 0, 352, look::kStripHeight);
+  TitleStrip = new DragStrip("Label5", this);
+  TitleStrip->setGeometry(0, 0, 352, look::kStripHeight);
   AboutBtn = new FlatButton("AboutBtn", FlatButton::Kind::About, this);
   AboutBtn->setGeometry(354, 2, 17, 16);
   MinimizeBtn = new FlatButton("MinimizeBtn", FlatButton::Kind::Minimize, this);
@@ -181,27 +169,12 @@ void TMainFRM::BuildControls() {
   SchedulderTimer->setInterval(500);
   connect(SchedulderTimer, &QTimer::timeout, this, &TMainFRM::SchedulderTimerTimer);
 
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName("PopupMenu1");
-  Hide1 = PopupMenu1->addAction("Hide", this, &TMainFRM::MinimizeBtnClick);
-  Hide1->setObjectName("Hide1");
-  Show1 = PopupMenu1->addAction("Show", this, &TMainFRM::Show1Click);
-  Show1->setObjectName("Show1");
-  Show1->setVisible(false);
-  N1 = PopupMenu1->addSeparator();
-  N1->setObjectName("N1");
-  Exit1 = PopupMenu1->addAction("Exit", this, &TMainFRM::Exit1Click);
-  Exit1->setObjectName("Exit1");
-  TrayIcon1 = new QSystemTrayIcon(this);
-  TrayIcon1->setObjectName("TrayIcon1");
-  TrayIcon1->setToolTip("Airwavebottler 0.7");
-  TrayIcon1->setContextMenu(PopupMenu1);
-  connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::Trigger) TrayIcon1Click();
-    if (reason == QSystemTrayIcon::DoubleClick) TrayIcon1DblClick();
-  });
-
-  WindowSnapper::Instance().Add(this);
+  Tray = new ProgramTray(this, TrayIconList);
+  connect(Tray->Hide1, &QAction::triggered, this, &TMainFRM::MinimizeBtnClick);
+  connect(Tray->Show1, &QAction::triggered, this, &TMainFRM::Show1Click);
+  connect(Tray->Exit1, &QAction::triggered, this, &TMainFRM::Exit1Click);
+  connect(Tray, &ProgramTray::Clicked, this, &TMainFRM::TrayIcon1Click);
+  connect(Tray, &ProgramTray::DoubleClicked, this, &TMainFRM::TrayIcon1DblClick);
 }
 
 void TMainFRM::paintEvent(QPaintEvent* event) {
@@ -212,13 +185,11 @@ void TMainFRM::paintEvent(QPaintEvent* event) {
 }
 
 void TMainFRM::FormCreate(const std::string& home) {
-  SongListShown = false;
-  BrowserShown = false;
   LanguageError = false;
   Settings.ScheduledRun = false;
   Settings.Language = "English";
   const std::string title = "Airwavebottler " + ProgramVersion();
-  SetTrayHint(title);
+  Tray->SetHint(title);
   setWindowTitle(Text(title));
   SetUpProgramFolder(home);
   if (QFileInfo::exists(Text(SettingsFilePath()))) {
@@ -230,7 +201,7 @@ void TMainFRM::FormCreate(const std::string& home) {
     LoadLanguage(Settings.Language.Get() + ".lng", kMainFormSection, &window);
     TheDesktop().OpenUrl(QUrl::fromLocalFile(Text(ProgramFolder.Get() + "/System/License.txt")));
     TheDesktop().ShowMessage(this, Text(Lang.NoSettings.Get()));
-    RunSettingsDialog(this);
+    Button3Click();
   }
   ApplySettings();
   console_.Reset();
@@ -246,15 +217,13 @@ void TMainFRM::FormCreate(const std::string& home) {
 }
 
 void TMainFRM::ApplySettings() {
-  const int index = std::clamp<int>(Settings.TrayIconIndex, 0, static_cast<int>(TrayIconList.size()) - 1);
-  TrayIcon1->setIcon(TrayIconList[index]);
-  TrayIcon1->show();
+  Tray->ShowIcon(Settings.TrayIconIndex);
   // A blank save folder means the program's folder.
   if (Trim(Settings.DestinationFolder.Get()).empty()) Settings.DestinationFolder = ProgramFolder.Get();
   FillAddressBox(AddressBoxItems());
   MoveTimer->setInterval(Settings.TextSpeed);
   ScrollWaitTimer->setInterval(Settings.ScrollerWait);
-  ApplyDirectoryAutoRefresh();
+  emit SettingsApplied();
   if (Settings.UseScheduler)
     SchedulderTimer->start();
   else
@@ -263,7 +232,7 @@ void TMainFRM::ApplySettings() {
   WidgetLanguageWindow window(this);
   LoadLanguage(Settings.Language.Get() + ".lng", kMainFormSection, &window);
   if (LanguageError) {
-    RunSettingsDialog(this);
+    Button3Click();
   } else {
     LoadLanguage(Settings.Language.Get() + ".lng", kMessagesSection, &window);
   }
@@ -279,6 +248,12 @@ void TMainFRM::FillAddressBox(const std::vector<std::string>& items) {
   AddressCB->blockSignals(false);
 }
 
+void TMainFRM::KeepAddresses(int maxRecents) {
+  TStringArray items = AddressItems();
+  KeepRecents(items, AddressList, maxRecents);
+  while (AddressCB->count() > static_cast<int>(items.size())) AddressCB->removeItem(AddressCB->count() - 1);
+}
+
 std::vector<std::string> TMainFRM::AddressItems() const {
   std::vector<std::string> items;
   for (int i = 0; i < AddressCB->count(); ++i) items.push_back(Bytes(AddressCB->itemText(i)));
@@ -292,16 +267,18 @@ void TMainFRM::BottleThisStart() {
     GetQuickInfoTimer->start();
 }
 
-void TMainFRM::AddAddress(const std::string& address) {
-  AddressBoxContent content = AddAddressToRecents(address, AddressItems());
-  FillAddressBox(content.items);
-  AddressCB->setEditText(Text(content.text));
+void TMainFRM::RefillAddressBox(const std::vector<std::string>& items, const std::string& text) {
+  FillAddressBox(items);
+  AddressCB->setEditText(Text(text));
 }
 
 void TMainFRM::DisconnectClick() {
-  if (!::DisconnectClick()) return;
+  if (::DisconnectClick()) RecordingStopped();
+}
+
+void TMainFRM::RecordingStopped() {
   GetQuickInfoTimer->stop();
-  SetTrayHint(IdleTrayHint());
+  Tray->SetHint(IdleTrayHint());
 }
 
 void TMainFRM::Exit1Click() {
@@ -320,7 +297,15 @@ void TMainFRM::InfoBtnClick() {
   statistics->show();
 }
 
-void TMainFRM::Button3Click() { RunSettingsDialog(this); }
+void TMainFRM::Button3Click() { CreateSettingsDialog()->exec(); }
+
+std::unique_ptr<TSettingsFRM> TMainFRM::CreateSettingsDialog() {
+  auto dialog = std::make_unique<TSettingsFRM>(this, TrayIconList, AddressItems());
+  connect(dialog.get(), &TSettingsFRM::StopRequested, this, &TMainFRM::DisconnectClick);
+  connect(dialog.get(), &TSettingsFRM::AddressesKept, this, &TMainFRM::KeepAddresses);
+  connect(dialog.get(), &TSettingsFRM::Saved, this, &TMainFRM::ApplySettings);
+  return dialog;
+}
 
 void TMainFRM::AboutBtnClick() {
   TAboutFRM about(this);
@@ -328,28 +313,11 @@ void TMainFRM::AboutBtnClick() {
 }
 
 void TMainFRM::RipListShow() {
-  if (!SongListFRM) return;
-  if (SongListShown) {
-    SongListFRM->hide();
-    SongListShown = false;
-    return;
-  }
   const QRect frame = frameGeometry();
-  SongListFRM->move(frame.left() + frame.width(), frame.top());
-  SongListFRM->show();
-  SongListShown = true;
+  emit RipListToggled(QPoint(frame.left() + frame.width(), frame.top()));
 }
 
-void TMainFRM::ShoutCastShow() {
-  if (!ShoutCastFRM) return;
-  if (BrowserShown) {
-    ShoutCastFRM->hide();
-    BrowserShown = false;
-    return;
-  }
-  ShoutCastFRM->show();
-  BrowserShown = true;
-}
+void TMainFRM::ShoutCastShow() { emit ShoutCastToggled(); }
 
 void TMainFRM::MinimizeBtnClick() {
   // Without a system tray the window could not be brought back from it: it
@@ -359,10 +327,8 @@ void TMainFRM::MinimizeBtnClick() {
     return;
   }
   hide();
-  if (SongListShown && SongListFRM) SongListFRM->hide();
-  if (BrowserShown && ShoutCastFRM) ShoutCastFRM->hide();
-  Hide1->setVisible(false);
-  Show1->setVisible(true);
+  emit WentToTray();
+  Tray->OfferShow(true);
 }
 
 void TMainFRM::Show1Click() {
@@ -372,8 +338,7 @@ void TMainFRM::Show1Click() {
   } else {
     show();
   }
-  Hide1->setVisible(true);
-  Show1->setVisible(false);
+  Tray->OfferShow(false);
 }
 
 void TMainFRM::TrayIcon1Click() {
@@ -381,26 +346,18 @@ void TMainFRM::TrayIcon1Click() {
     raise();
     activateWindow();
   }
-  PopupMenu1->popup(QCursor::pos());
+  Tray->PopUpMenu();
 }
 
 void TMainFRM::TrayIcon1DblClick() {
   if (isVisible()) return;
   show();
-  if (SongListShown && SongListFRM) SongListFRM->show();
-  if (BrowserShown && ShoutCastFRM) ShoutCastFRM->show();
+  emit CameBackFromTray();
 }
 
 void TMainFRM::GetQuickInfoTimerTimer() {
-  if (std::optional<VolumeInfo> volume = TheDesktop().Volume(Text(Settings.DestinationFolder.Get()))) {
-    if (FreeSpaceShort(volume->totalBytes, volume->freeBytes)) {
-      // Set first: the recording's failing read then keeps it as its reason.
-      StreamClient.StopReason = FreeSpaceStopReason(Bytes(volume->mountPoint));
-      const bool wasRecording = RecordingActive();
-      DisconnectClick();
-      if (wasRecording) SetConsoleMessage(StreamClient.StopReason);
-    }
-  }
+  if (std::optional<VolumeInfo> volume = TheDesktop().Volume(Text(Settings.DestinationFolder.Get())))
+    if (GuardFreeSpace(Bytes(volume->mountPoint), volume->totalBytes, volume->freeBytes)) RecordingStopped();
   const RecordingSnapshot state = TakeRecordingSnapshot();
   const TDateTime now = MonotonicNow();
   if (state.IsConnected) {
@@ -408,11 +365,7 @@ void TMainFRM::GetQuickInfoTimerTimer() {
     StreamTypeLabel->setText(Text(StreamTypeText(state)));
     BitrateCaption->setText(Text(BitrateText(state)));
   }
-  SetTrayHint(TrayHint(state, now));
-}
-
-void TMainFRM::SetTrayHint(const std::string& hint) {
-  TrayIcon1->setToolTip(Text(PlatformHint(hint, kTrayHintCharacters)));
+  Tray->SetHint(TrayHint(state, now));
 }
 
 void TMainFRM::Apply(const ConsoleLine::Step& step) {
@@ -439,24 +392,9 @@ void TMainFRM::ScrollWaitTimerTimer() {
 }
 
 void TMainFRM::SchedulderTimerTimer() {
-  if (ScheduleDue(CurrentScheduleSettings(), SplitDateTime(Now()))) {
-    DisconnectClick();
-    SchedulderTimer->stop();
-    // Held back while the stopped recording finishes.
-    WhenRecordingFinished([this] { ScheduledStart(); });
-  } else if (Trim(Settings.RadioAddress.Get()).empty()) {
-    SchedulderTimer->stop();
-    Settings.ScheduledRun = false;
-  }
-}
-
-void TMainFRM::ScheduledStart() {
-  const std::string address = Settings.RadioAddress;
-  AddressCB->setEditText(Text(address));
-  if (!ParseStreamAddress(address)) return;
-  Settings.ScheduledRun = true;
-  GetQuickInfoTimer->start();
-  StartRecording();
+  const SchedulerTick tick = TickScheduler(SplitDateTime(Now()), [this] { GetQuickInfoTimer->start(); });
+  if (tick.stoppedRecording) RecordingStopped();
+  if (tick.disarm) SchedulderTimer->stop();
 }
 
 void TMainFRM::StartFade(bool fadeIn) {
@@ -464,27 +402,17 @@ void TMainFRM::StartFade(bool fadeIn) {
   StopFade();
   FadeTimer = new QTimer(this);
   FadeTimer->setObjectName("FadeTimer");
-  FadeTimer->setInterval(11);
+  FadeTimer->setInterval(kFadeStepMs);
   connect(FadeTimer, &QTimer::timeout, this, &TMainFRM::Fade);
   FadeTimer->start();
 }
 
 void TMainFRM::Fade() {
-  if (fadeIn_) {
-    if (opacity_ < 250) {
-      SetOpacity(opacity_ + 3);
-    } else {
-      SetOpacity(255);
-      StopFade();
-    }
-    return;
-  }
-  if (opacity_ > 5) {
-    SetOpacity(opacity_ - 3);
-    return;
-  }
-  SetOpacity(0);
+  const FadeStep step = NextFadeStep(opacity_, fadeIn_);
+  SetOpacity(step.opacity);
+  if (!step.ended) return;
   StopFade();
+  if (fadeIn_) return;
   emit FadedOut();
   EndApplication();
 }

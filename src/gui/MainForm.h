@@ -2,28 +2,35 @@
 // The main window: the address box, the start and stop buttons, the status
 // display with its scrolling console line, the buttons that open the other
 // windows, the scheduler's timer, the tray icon and the fade. A thin binding
-// of the core: the actions, the texts and the rules live there.
+// of the core: the actions, the texts and the rules live there. The
+// ripped-songs and directory windows are not its own: it asks for them with
+// its signals, which the program connects.
 
-#include <QAction>
 #include <QComboBox>
 #include <QLabel>
-#include <QMenu>
-#include <QSystemTrayIcon>
 #include <QTimer>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Chrome.h"
-#include "QtFrontEnd.h"
+#include "ProgramTray.h"
 #include "display/ConsoleLine.h"
+#include "frontend/FrontEndRequests.h"
+
+class TSettingsFRM;
 
 class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   Q_OBJECT
  public:
-  // `home` is the --home option (empty when none). Runs FormCreate.
-  TMainFRM(QtFrontEnd& frontEnd, const std::string& home);
+  // `home` is the --home option (empty when none). Answers the engine's
+  // requests from now on, and runs FormCreate.
+  explicit TMainFRM(const std::string& home);
   ~TMainFRM() override;
 
-  // The controls, by their names in the design.
+  // The controls, by their names in the design; a control that the design
+  // names only by a number has a name of its role here and the design's as
+  // its object name.
   QLabel* AddressLbl;
   QComboBox* AddressCB;
   FlatButton* StartBtn;
@@ -35,7 +42,7 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   FlatButton* AboutBtn;
   FlatButton* MinimizeBtn;
   FlatButton* CloseBtn;
-  DragStrip* Label5;
+  DragStrip* TitleStrip;  // "Label5"
   QLabel* ConsoleMSGLabel;
   QLabel* RipTimeLbl;
   QLabel* RipTimeLabel;
@@ -48,13 +55,10 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   QTimer* ScrollWaitTimer;
   QTimer* SchedulderTimer;
   QTimer* FadeTimer = nullptr;  // exists only while a fade runs
-  QSystemTrayIcon* TrayIcon1;
-  QMenu* PopupMenu1;
-  QAction* Hide1;
-  QAction* Show1;
-  QAction* N1;
-  QAction* Exit1;
   const QList<QIcon>& TrayIconList;
+  // The tray icon ("TrayIcon1") with its menu ("PopupMenu1": Hide1, Show1,
+  // N1, Exit1).
+  ProgramTray* Tray;
 
   void FormCreate(const std::string& home);
   void ApplySettings();
@@ -65,7 +69,12 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   void Exit1Click();
   void CloseBtnClick();
   void InfoBtnClick();
+  // The settings dialog, modal; also at the first start and after a
+  // language that could not be loaded.
   void Button3Click();
+  // A settings dialog whose requests this window carries out: Save stops the
+  // recording, cuts the address box's list and applies the settings here.
+  std::unique_ptr<TSettingsFRM> CreateSettingsDialog();
   void AboutBtnClick();
   void RipListShow();
   void ShoutCastShow();
@@ -89,12 +98,24 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   // What the engine asks of the windows.
   void ShowConsoleMessage(const std::string& message) override;
   void SetAddressText(const std::string& address) override;
-  void AddAddress(const std::string& address) override;
+  void RefillAddressBox(const std::vector<std::string>& items, const std::string& text) override;
   void EnableSchedulerTimer() override;
   void PressStart() override;
   void ShowMessageBox(const std::string& text) override;
 
  signals:
+  // RipListBtn: the ripped-songs window opens at `place` (beside this
+  // window), or closes when it is open.
+  void RipListToggled(QPoint place);
+  // ShoutcastBtn: the directory window opens where it stands, or closes.
+  void ShoutCastToggled();
+  // The window went to the tray, or came back from it with a double-click:
+  // the windows the user had opened go and come with it.
+  void WentToTray();
+  void CameBackFromTray();
+  // The settings have been applied to this window (the directory window
+  // then applies its refresh period).
+  void SettingsApplied();
   // The fade-out has ended: the program ends now.
   void FadedOut();
 
@@ -105,14 +126,15 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   void BuildControls();
   void Apply(const ConsoleLine::Step& step);
   void FillAddressBox(const std::vector<std::string>& items);
-  // The scheduler's start, once no recording runs.
-  void ScheduledStart();
-  void SetTrayHint(const std::string& hint);
+  // The recent addresses and the address box keep the box's first
+  // `maxRecents` entries.
+  void KeepAddresses(int maxRecents);
+  // The stop action stopped a running recording: the status display rests.
+  void RecordingStopped();
   void SetOpacity(int opacity);
   void StopFade();
   void StartTicking(QTimer* timer);
 
-  QtFrontEnd& frontEnd_;
   ConsoleLine console_;
   bool fadeIn_ = true;
   int opacity_ = 0;

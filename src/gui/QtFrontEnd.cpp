@@ -2,12 +2,11 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-#include <iostream>
 
-QtFrontEnd::QtFrontEnd() { SetFrontEnd(this); }
+QtFrontEnd::QtFrontEnd() { SetTaskQueue(this); }
 
 QtFrontEnd::~QtFrontEnd() {
-  if (HasFrontEnd() && &TheFrontEnd() == this) SetFrontEnd(nullptr);
+  if (HasTaskQueue() && &TheTaskQueue() == this) SetTaskQueue(nullptr);
 }
 
 void QtFrontEnd::Post(std::function<void()> task) {
@@ -35,34 +34,4 @@ void QtFrontEnd::ServeTasks(std::chrono::milliseconds wait) {
   bound.start(static_cast<int>(wait.count()));
   QCoreApplication::processEvents(wait.count() > 0 ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
   QCoreApplication::processEvents();
-}
-
-void QtFrontEnd::ShowConsoleMessage(const std::string& message) {
-  if (requests_)
-    requests_->ShowConsoleMessage(message);
-  else
-    std::cerr << message << std::endl;
-}
-
-void QtFrontEnd::SetAddressText(const std::string& address) {
-  if (requests_) requests_->SetAddressText(address);
-}
-
-void QtFrontEnd::AddAddress(const std::string& address) {
-  if (requests_) requests_->AddAddress(address);
-}
-
-void QtFrontEnd::EnableSchedulerTimer() {
-  if (requests_) requests_->EnableSchedulerTimer();
-}
-
-void QtFrontEnd::PressStart() {
-  if (requests_) requests_->PressStart();
-}
-
-void QtFrontEnd::ShowMessageBox(const std::string& text) {
-  if (requests_)
-    requests_->ShowMessageBox(text);
-  else
-    std::cerr << text << std::endl;
 }

@@ -9,7 +9,6 @@
 #include "DrivePie.h"
 #include "LanguageBinding.h"
 #include "Look.h"
-#include "MainForm.h"
 #include "config/IniFile.h"
 #include "config/LanguageFile.h"
 #include "config/Settings.h"
@@ -114,10 +113,50 @@ QHBoxLayout* Triple(NumberBox* first, const char* separator, NumberBox* second, 
 
 }  // namespace
 
-TSettingsFRM::TSettingsFRM(TMainFRM* main) : QDialog(main), main_(main) {
+TSettingsFRM::TSettingsFRM(QWidget* parent, const QList<QIcon>& trayIcons, std::vector<std::string> addresses)
+    : QDialog(parent), trayIcons_(trayIcons), addresses_(std::move(addresses)) {
   setObjectName("TSettingsFRM");
   BuildControls();
+  BindSettings();
   FormCreate();
+}
+
+void TSettingsFRM::BindSettings() {
+  using B = SettingBinding;
+  constexpr int32_t kMillisecondsPerSecond = 1000;
+  constexpr int32_t kMillisecondsPerMinute = 60000;
+  bindings_ = {
+      B::Check(CreateCueCB, &TSettings::CreateCUE),
+      B::Check(UseWinampEmulation, &TSettings::WinampEmulation),
+      B::Check(ReconnectCB, &TSettings::Reconnect),
+      B::Count(MaxRecentsSpin, &TSettings::MaxRecents),
+      B::Count(ScrollerSpeedSpin, &TSettings::TextSpeed),
+      B::Count(ScrollerWaitTimeSpin, &TSettings::ScrollerWait, kMillisecondsPerSecond),
+      B::Count(BrowserRefreshSpin, &TSettings::BrowserRefresh, kMillisecondsPerMinute),
+      B::Check(CreateSonglistCB, &TSettings::CreateSonglist),
+      B::Check(SplitStreamCB, &TSettings::SplitFiles),
+      B::Check(DeleteIncompleteFileCB, &TSettings::DeleteIncomplete),
+      B::Check(WriteID3TagCB, &TSettings::WriteID3Tag),
+      B::Check(UseScedulderCB, &TSettings::UseScheduler),
+      B::Check(DaylyCB, &TSettings::DailyRecord),
+      B::Count(StartYearSpin, &TSettings::StartYear),
+      B::Count(StartMonthSpin, &TSettings::StartMonth),
+      B::Count(StartDaySpin, &TSettings::StartDay),
+      B::Count(StartHourSpin, &TSettings::StartHour),
+      B::Count(StartMinuteSpin, &TSettings::StartMinute),
+      B::Count(StartSecondSpin, &TSettings::StartSecond),
+      B::Count(LengthHourSpin, &TSettings::LengthHour),
+      B::Count(LengthMinuteSpin, &TSettings::LengthMinute),
+      B::Count(LengthSecondSpin, &TSettings::LengthSecond),
+      B::Check(PlaylistCB, &TSettings::CreatePlaylist),
+      B::Check(SetFolderIconCB, &TSettings::UseFolderIcon),
+      B::Choice(PLSRB, M3URB, &TSettings::PlaylistPLS),
+      // The format buttons write the setting as they are checked.
+      B::Choice(HTMLFormatRB, TextFormatRB, &TSettings::SonglistHTML, true),
+      B::Check(SplitToNewFolderCB, &TSettings::NewFolder),
+      B::Choice(FolderNameFromStreamRB, FolderNameFromDTRB, &TSettings::FolderFromStreamName),
+      B::Position(TrayIconBar, &TSettings::TrayIconIndex),
+  };
 }
 
 void TSettingsFRM::BuildControls() {
@@ -125,24 +164,24 @@ void TSettingsFRM::BuildControls() {
   look::Apply(this);
   setStyleSheet(StyleSheet());
 
-  TreeView1 = new QTreeWidget(this);
-  TreeView1->setObjectName("TreeView1");
-  TreeView1->setAccessibleName("Pages");
-  TreeView1->setHeaderHidden(true);
-  TreeView1->setRootIsDecorated(false);
-  TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  TreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
-  TreeView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  PageTree = new QTreeWidget(this);
+  PageTree->setObjectName("TreeView1");
+  PageTree->setAccessibleName("Pages");
+  PageTree->setHeaderHidden(true);
+  PageTree->setRootIsDecorated(false);
+  PageTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  PageTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+  PageTree->setSelectionMode(QAbstractItemView::SingleSelection);
+  PageTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   for (const char* page : {"Main Settings", "Songlist and Playlist", "Files and Folders", "Schedulder"})
-    new QTreeWidgetItem(TreeView1, QStringList{page});
+    new QTreeWidgetItem(PageTree, QStringList{page});
   // The chosen page stays marked while another control has the focus.
-  QPalette treePalette = TreeView1->palette();
+  QPalette treePalette = PageTree->palette();
   treePalette.setColor(QPalette::Inactive, QPalette::Highlight,
                        treePalette.color(QPalette::Active, QPalette::Highlight));
   treePalette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                        treePalette.color(QPalette::Active, QPalette::HighlightedText));
-  TreeView1->setPalette(treePalette);
+  PageTree->setPalette(treePalette);
 
   SaveBtn = new FlatButton("SaveBtn", FlatButton::Kind::Accent, this);
   SaveBtn->setText("Save");
@@ -157,7 +196,7 @@ void TSettingsFRM::BuildControls() {
   PG->addWidget(BuildSchedulerPage());
 
   auto* left = new QVBoxLayout;
-  left->addWidget(TreeView1, 1);
+  left->addWidget(PageTree, 1);
   left->addWidget(SaveBtn);
   auto* content = new QHBoxLayout;
   content->setSpacing(8);
@@ -173,7 +212,7 @@ void TSettingsFRM::BuildControls() {
   root->addLayout(content);
   root->setSizeConstraint(QLayout::SetMinimumSize);
 
-  connect(TreeView1, &QTreeWidget::currentItemChanged, this, &TSettingsFRM::TreeView1Change);
+  connect(PageTree, &QTreeWidget::currentItemChanged, this, &TSettingsFRM::TreeView1Change);
   connect(SaveBtn, &QPushButton::clicked, this, &TSettingsFRM::SaveBtnClick);
   connect(BrowseBtn, &QPushButton::clicked, this, &TSettingsFRM::BrowseBtnClick);
   // A check box's handler runs whenever its state changes, also in code.
@@ -195,48 +234,48 @@ QWidget* TSettingsFRM::BuildMainPage() {
   QWidget* g = MainSettingsGB;
 
   SavePathLbl = Label("SavePathLbl", "Save Path:", g);
-  Edit1 = new QLineEdit(g);
-  Edit1->setObjectName("Edit1");
-  SavePathLbl->setBuddy(Edit1);
+  SavePathEdit = new QLineEdit(g);
+  SavePathEdit->setObjectName("Edit1");
+  SavePathLbl->setBuddy(SavePathEdit);
   BrowseBtn = new FlatButton("BrowseBtn", FlatButton::Kind::Normal, g);
   BrowseBtn->setText("Browse");
   BrowseBtn->setMinimumSize(72, 24);
   auto* pathRow = new QHBoxLayout;
   pathRow->addWidget(SavePathLbl);
-  pathRow->addWidget(Edit1, 1);
+  pathRow->addWidget(SavePathEdit, 1);
   pathRow->addWidget(BrowseBtn);
 
   // The drive view.
-  Panel1 = new QFrame(g);
-  Panel1->setObjectName("Panel1");
-  CurrentDriveLbl = Label("CurrentDriveLbl", "Current Drive:", Panel1);
+  DrivePanel = new QFrame(g);
+  DrivePanel->setObjectName("Panel1");
+  CurrentDriveLbl = Label("CurrentDriveLbl", "Current Drive:", DrivePanel);
   // Until a volume is known, the view shows no figures.
-  DriveLbl = new ElidingLabel("DriveLbl", "-", Panel1);
-  TotalSpaceLbl = Label("TotalSpaceLbl", "Total Space:", Panel1);
-  TotalSizeLbl = Label("TotalSizeLbl", "-", Panel1);
-  Panel3 = Swatch("Panel3", Panel1);
-  FreeSpaceLbl = Label("FreeSpaceLbl", "Free Space:", Panel1);
-  FreeSizeLbl = Label("FreeSizeLbl", "-", Panel1);
-  Panel4 = Swatch("Panel4", Panel1);
-  Chart1 = CreateDrivePie(Panel1, "Chart1", "Series1");
-  Chart1->setMinimumSize(160, 66);
+  DriveLbl = new ElidingLabel("DriveLbl", "-", DrivePanel);
+  TotalSpaceLbl = Label("TotalSpaceLbl", "Total Space:", DrivePanel);
+  TotalSizeLbl = Label("TotalSizeLbl", "-", DrivePanel);
+  TotalSwatch = Swatch("Panel3", DrivePanel);
+  FreeSpaceLbl = Label("FreeSpaceLbl", "Free Space:", DrivePanel);
+  FreeSizeLbl = Label("FreeSizeLbl", "-", DrivePanel);
+  FreeSwatch = Swatch("Panel4", DrivePanel);
+  DriveChart = CreateDrivePie(DrivePanel, "Chart1", "Series1");
+  DriveChart->setMinimumSize(160, 66);
   CurrentDriveLbl->setBuddy(DriveLbl);
   TotalSpaceLbl->setBuddy(TotalSizeLbl);
   FreeSpaceLbl->setBuddy(FreeSizeLbl);
-  auto* drive = new QGridLayout(Panel1);
+  auto* drive = new QGridLayout(DrivePanel);
   drive->setContentsMargins(8, 4, 4, 4);
   drive->setHorizontalSpacing(6);
   drive->setVerticalSpacing(2);
   // The three lines centred beside the pie.
   drive->addWidget(CurrentDriveLbl, 1, 1);
   drive->addWidget(DriveLbl, 1, 2);
-  drive->addWidget(Panel3, 2, 0);
+  drive->addWidget(TotalSwatch, 2, 0);
   drive->addWidget(TotalSpaceLbl, 2, 1);
   drive->addWidget(TotalSizeLbl, 2, 2);
-  drive->addWidget(Panel4, 3, 0);
+  drive->addWidget(FreeSwatch, 3, 0);
   drive->addWidget(FreeSpaceLbl, 3, 1);
   drive->addWidget(FreeSizeLbl, 3, 2);
-  drive->addWidget(Chart1, 0, 3, 5, 1);
+  drive->addWidget(DriveChart, 0, 3, 5, 1);
   drive->setRowStretch(0, 1);
   drive->setRowStretch(4, 1);
   drive->setColumnStretch(2, 1);
@@ -251,7 +290,7 @@ QWidget* TSettingsFRM::BuildMainPage() {
   ForgetChoiceWhenEdited(LanguageCB);
 
   MaxRecentsLbl = Label("MaxRecentsLbl", "Maximum recents in the address list:", g);
-  SpinEdit1 = Number("SpinEdit1", kMaxRecentsRange, g);
+  MaxRecentsSpin = Number("SpinEdit1", kMaxRecentsRange, g);
   ShoutCastBrowserRefreshLbl = Label("ShoutCastBrowserRefreshLbl", "ShoutCast Browser Refresh time:", g);
   BrowserRefreshSpin = Number("BrowserRefreshSpin", kBrowserRefreshMinutesRange, g);
   MinutesLbl = Label("MinutesLbl", "minutes", g);
@@ -261,7 +300,7 @@ QWidget* TSettingsFRM::BuildMainPage() {
   ScrollWaitTimeLbl = Label("ScrollWaitTimeLbl", "Scroller Waiting time:", g);
   ScrollerWaitTimeSpin = Number("ScrollerWaitTimeSpin", kScrollerWaitSecondsRange, g);
   SecondsLbl = Label("SecondsLbl", "seconds", g);
-  MaxRecentsLbl->setBuddy(SpinEdit1);
+  MaxRecentsLbl->setBuddy(MaxRecentsSpin);
   ShoutCastBrowserRefreshLbl->setBuddy(BrowserRefreshSpin);
   ScrollSpeedLbl->setBuddy(ScrollerSpeedSpin);
   ScrollWaitTimeLbl->setBuddy(ScrollerWaitTimeSpin);
@@ -271,7 +310,7 @@ QWidget* TSettingsFRM::BuildMainPage() {
   numbers->addWidget(LanguageLbl, 0, 0);
   numbers->addWidget(LanguageCB, 0, 1, 1, 2);
   numbers->addWidget(MaxRecentsLbl, 1, 0);
-  numbers->addWidget(SpinEdit1, 1, 1);
+  numbers->addWidget(MaxRecentsSpin, 1, 1);
   numbers->addWidget(ShoutCastBrowserRefreshLbl, 2, 0);
   numbers->addWidget(BrowserRefreshSpin, 2, 1);
   numbers->addWidget(MinutesLbl, 2, 2);
@@ -316,7 +355,7 @@ QWidget* TSettingsFRM::BuildMainPage() {
   auto* layout = new QVBoxLayout(MainSettingsGB);
   layout->setSpacing(6);
   layout->addLayout(pathRow);
-  layout->addWidget(Panel1);
+  layout->addWidget(DrivePanel);
   layout->addLayout(numbers);
   layout->addLayout(bottom);
   layout->addStretch(1);
@@ -395,20 +434,20 @@ QWidget* TSettingsFRM::BuildSchedulerPage() {
   DaylyCB = CheckBox("DaylyCB", "Use it every days", g);
 
   StartDateLbl = Label("StartDateLbl", "Start Date:", g);
-  SpinEdit2 = Number("SpinEdit2", kStartYearRange, g);
-  SpinEdit3 = Number("SpinEdit3", kMonthRange, g, "Start month");
-  SpinEdit4 = Number("SpinEdit4", kDayRange, g, "Start day");
+  StartYearSpin = Number("SpinEdit2", kStartYearRange, g);
+  StartMonthSpin = Number("SpinEdit3", kMonthRange, g, "Start month");
+  StartDaySpin = Number("SpinEdit4", kDayRange, g, "Start day");
   StartTimeLbl = Label("StartTimeLbl", "Start Time:", g);
-  SpinEdit5 = Number("SpinEdit5", kStartHourRange, g);
-  SpinEdit6 = Number("SpinEdit6", kMinuteRange, g, "Start minute");
-  SpinEdit7 = Number("SpinEdit7", kSecondRange, g, "Start second");
+  StartHourSpin = Number("SpinEdit5", kStartHourRange, g);
+  StartMinuteSpin = Number("SpinEdit6", kMinuteRange, g, "Start minute");
+  StartSecondSpin = Number("SpinEdit7", kSecondRange, g, "Start second");
   RecordLengthLbl = Label("RecordLengthLbl", "Length:", g);
-  SpinEdit8 = Number("SpinEdit8", kLengthHourRange, g);
-  SpinEdit9 = Number("SpinEdit9", kMinuteRange, g, "Length minutes");
-  SpinEdit10 = Number("SpinEdit10", kSecondRange, g, "Length seconds");
-  StartDateLbl->setBuddy(SpinEdit2);
-  StartTimeLbl->setBuddy(SpinEdit5);
-  RecordLengthLbl->setBuddy(SpinEdit8);
+  LengthHourSpin = Number("SpinEdit8", kLengthHourRange, g);
+  LengthMinuteSpin = Number("SpinEdit9", kMinuteRange, g, "Length minutes");
+  LengthSecondSpin = Number("SpinEdit10", kSecondRange, g, "Length seconds");
+  StartDateLbl->setBuddy(StartYearSpin);
+  StartTimeLbl->setBuddy(StartHourSpin);
+  RecordLengthLbl->setBuddy(LengthHourSpin);
 
   RadioAddressLbl = Label("RadioAddressLbl", "Radio address:", g);
   AddressListCB = new QComboBox(g);
@@ -422,11 +461,11 @@ QWidget* TSettingsFRM::BuildSchedulerPage() {
   auto* grid = new QGridLayout;
   grid->setVerticalSpacing(6);
   grid->addWidget(StartDateLbl, 0, 0);
-  grid->addLayout(Triple(SpinEdit2, "-", SpinEdit3, SpinEdit4, g), 0, 1);
+  grid->addLayout(Triple(StartYearSpin, "-", StartMonthSpin, StartDaySpin, g), 0, 1);
   grid->addWidget(StartTimeLbl, 1, 0);
-  grid->addLayout(Triple(SpinEdit5, ":", SpinEdit6, SpinEdit7, g), 1, 1);
+  grid->addLayout(Triple(StartHourSpin, ":", StartMinuteSpin, StartSecondSpin, g), 1, 1);
   grid->addWidget(RecordLengthLbl, 2, 0);
-  grid->addLayout(Triple(SpinEdit8, ":", SpinEdit9, SpinEdit10, g), 2, 1);
+  grid->addLayout(Triple(LengthHourSpin, ":", LengthMinuteSpin, LengthSecondSpin, g), 2, 1);
   grid->addWidget(RadioAddressLbl, 3, 0);
   grid->addWidget(AddressListCB, 3, 1);
   grid->setColumnStretch(1, 1);
@@ -441,11 +480,11 @@ QWidget* TSettingsFRM::BuildSchedulerPage() {
 }
 
 void TSettingsFRM::SetTabOrder() {
-  QWidget* order[] = {TreeView1,
-                      Edit1,
+  QWidget* order[] = {PageTree,
+                      SavePathEdit,
                       BrowseBtn,
                       LanguageCB,
-                      SpinEdit1,
+                      MaxRecentsSpin,
                       BrowserRefreshSpin,
                       ScrollerSpeedSpin,
                       ScrollerWaitTimeSpin,
@@ -468,15 +507,15 @@ void TSettingsFRM::SetTabOrder() {
                       FolderNameFromDTRB,
                       UseScedulderCB,
                       DaylyCB,
-                      SpinEdit2,
-                      SpinEdit3,
-                      SpinEdit4,
-                      SpinEdit5,
-                      SpinEdit6,
-                      SpinEdit7,
-                      SpinEdit8,
-                      SpinEdit9,
-                      SpinEdit10,
+                      StartYearSpin,
+                      StartMonthSpin,
+                      StartDaySpin,
+                      StartHourSpin,
+                      StartMinuteSpin,
+                      StartSecondSpin,
+                      LengthHourSpin,
+                      LengthMinuteSpin,
+                      LengthSecondSpin,
                       AddressListCB,
                       SaveBtn};
   for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
@@ -489,15 +528,15 @@ void TSettingsFRM::paintEvent(QPaintEvent* event) {
 }
 
 void TSettingsFRM::FormCreate() {
-  TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
+  PageTree->setCurrentItem(PageTree->topLevelItem(0));
   WidgetLanguageWindow window(this);
   LoadLanguage(Settings.Language.Get() + ".lng", kSettingsSection, &window);
   FitTree();
 
-  // Position 1 first, so that the change draws the preview for any index.
-  TrayIconBar->setRange(0, static_cast<int>(main_->TrayIconList.size()) - 1);
+  // Position 1 first, so that the change draws the preview for any index
+  // (the binding sets the stored one).
+  TrayIconBar->setRange(0, static_cast<int>(trayIcons_.size()) - 1);
   TrayIconBar->setValue(1);
-  TrayIconBar->setValue(Settings.TrayIconIndex);
 
   QStringList languages;
   for (const std::string& name : Explode("\r\n", ListLanguages()))
@@ -510,53 +549,25 @@ void TSettingsFRM::FormCreate() {
   LanguageCB->setEditText(Text(Settings.Language.Get()));
 
   QStringList addresses;
-  for (const std::string& address : main_->AddressItems()) addresses << Text(address);
+  for (const std::string& address : addresses_) addresses << Text(address);
   AddressListCB->addItems(addresses);
   AddressListCB->setCurrentIndex(-1);
+  AddressListCB->setEditText(Text(Trim(Settings.RadioAddress.Get())));
 
   SplitToNewFolderCB->setEnabled(false);
-  Edit1->setText(Text(Settings.DestinationFolder.Get()));
+  SavePathEdit->setText(Text(Settings.DestinationFolder.Get()));
 
-  CreateCueCB->setChecked(Settings.CreateCUE);
-  UseWinampEmulation->setChecked(Settings.WinampEmulation);
-  ReconnectCB->setChecked(Settings.Reconnect);
-  SpinEdit1->setValue(Settings.MaxRecents);
-  ScrollerSpeedSpin->setValue(Settings.TextSpeed);
-  ScrollerWaitTimeSpin->setValue(Settings.ScrollerWait / 1000);
-  BrowserRefreshSpin->setValue(Settings.BrowserRefresh / 60000);
-  CreateSonglistCB->setChecked(Settings.CreateSonglist);
-  SplitStreamCB->setChecked(Settings.SplitFiles);
-  DeleteIncompleteFileCB->setChecked(Settings.DeleteIncomplete);
-  WriteID3TagCB->setChecked(Settings.WriteID3Tag);
-  UseScedulderCB->setChecked(Settings.UseScheduler);
-  DaylyCB->setChecked(Settings.DailyRecord);
-  SpinEdit2->setValue(Settings.StartYear);
-  SpinEdit3->setValue(Settings.StartMonth);
-  SpinEdit4->setValue(Settings.StartDay);
-  SpinEdit5->setValue(Settings.StartHour);
-  SpinEdit6->setValue(Settings.StartMinute);
-  SpinEdit7->setValue(Settings.StartSecond);
-  SpinEdit8->setValue(Settings.LengthHour);
-  SpinEdit9->setValue(Settings.LengthMinute);
-  SpinEdit10->setValue(Settings.LengthSecond);
-  PlaylistCB->setChecked(Settings.CreatePlaylist);
-  AddressListCB->setEditText(Text(Trim(Settings.RadioAddress.Get())));
-  SetFolderIconCB->setChecked(Settings.UseFolderIcon);
-  (Settings.PlaylistPLS ? PLSRB : M3URB)->setChecked(true);
-
+  for (const SettingBinding& binding : bindings_) binding.Load();
   if (Settings.SplitFiles) SplitToNewFolderCB->setEnabled(true);
-  (Settings.SonglistHTML ? HTMLFormatRB : TextFormatRB)->setChecked(true);
-  if (Settings.NewFolder) SplitToNewFolderCB->setChecked(true);
-  (Settings.FolderFromStreamName ? FolderNameFromStreamRB : FolderNameFromDTRB)->setChecked(true);
 
   GetHDDSpace();
 }
 
 void TSettingsFRM::FitTree() {
   int widest = 0;
-  for (int i = 0; i < TreeView1->topLevelItemCount(); ++i)
-    widest = std::max(widest, TreeView1->fontMetrics().horizontalAdvance(TreeView1->topLevelItem(i)->text(0)));
-  TreeView1->setFixedWidth(std::max(120, widest + 28));
+  for (int i = 0; i < PageTree->topLevelItemCount(); ++i)
+    widest = std::max(widest, PageTree->fontMetrics().horizontalAdvance(PageTree->topLevelItem(i)->text(0)));
+  PageTree->setFixedWidth(std::max(120, widest + 28));
 }
 
 void TSettingsFRM::CreateCueCBClick() {
@@ -587,19 +598,19 @@ void TSettingsFRM::TextFormatRBClick() { Settings.SonglistHTML = false; }
 void TSettingsFRM::HTMLFormatRBClick() { Settings.SonglistHTML = true; }
 
 void TSettingsFRM::TrayIconBarChange() {
-  const QIcon& icon = main_->TrayIconList[TrayIconBar->value()];
+  const QIcon& icon = trayIcons_[TrayIconBar->value()];
   TrayIconPreview->setPixmap(icon.pixmap(TrayIconPreview->size(), devicePixelRatioF()));
 }
 
 void TSettingsFRM::TreeView1Change() {
-  if (QTreeWidgetItem* item = TreeView1->currentItem()) PG->setCurrentIndex(TreeView1->indexOfTopLevelItem(item));
+  if (QTreeWidgetItem* item = PageTree->currentItem()) PG->setCurrentIndex(PageTree->indexOfTopLevelItem(item));
 }
 
 void TSettingsFRM::BrowseBtnClick() {
   if (std::optional<QString> folder =
           TheDesktop().PickFolder(this, "Select a folder", Text(Settings.DestinationFolder.Get())))
     Settings.DestinationFolder = Bytes(*folder);
-  Edit1->setText(Text(Settings.DestinationFolder.Get()));
+  SavePathEdit->setText(Text(Settings.DestinationFolder.Get()));
   GetHDDSpace();
 }
 
@@ -609,7 +620,7 @@ void TSettingsFRM::GetHDDSpace() {
   if (!volume) return;
   const DriveView view = DriveViewOf(Bytes(volume->mountPoint), volume->totalBytes, volume->freeBytes);
   if (!view.warning.empty()) TheDesktop().ShowMessage(this, Text(view.warning));
-  ShowDriveShares(Chart1, view.shares);
+  ShowDriveShares(DriveChart, view.shares);
   DriveLbl->SetFullText(Text(view.drive));
   TotalSizeLbl->setText(Text(view.totalText));
   FreeSizeLbl->setText(Text(view.freeText));
@@ -617,48 +628,17 @@ void TSettingsFRM::GetHDDSpace() {
 
 void TSettingsFRM::SaveBtnClick() {
   // A recording reads the settings while it runs: it is stopped first.
-  main_->DisconnectClick();
+  emit StopRequested();
 
   for (NumberBox* box : findChildren<NumberBox*>()) box->PullIn();
-  Settings.CreateCUE = CreateCueCB->isChecked();
-  Settings.WinampEmulation = UseWinampEmulation->isChecked();
-  Settings.Reconnect = ReconnectCB->isChecked();
-  Settings.MaxRecents = SpinEdit1->value();
-  Settings.TextSpeed = ScrollerSpeedSpin->value();
-  Settings.ScrollerWait = ScrollerWaitTimeSpin->value() * 1000;
-  Settings.BrowserRefresh = BrowserRefreshSpin->value() * 60000;
-  Settings.CreateSonglist = CreateSonglistCB->isChecked();
-  Settings.SplitFiles = SplitStreamCB->isChecked();
-  Settings.NewFolder = SplitToNewFolderCB->isChecked();
-  Settings.DeleteIncomplete = DeleteIncompleteFileCB->isChecked();
-  Settings.WriteID3Tag = WriteID3TagCB->isChecked();
-  Settings.UseScheduler = UseScedulderCB->isChecked();
-  Settings.DailyRecord = DaylyCB->isChecked();
-  Settings.StartYear = SpinEdit2->value();
-  Settings.StartMonth = SpinEdit3->value();
-  Settings.StartDay = SpinEdit4->value();
-  Settings.StartHour = SpinEdit5->value();
-  Settings.StartMinute = SpinEdit6->value();
-  Settings.StartSecond = SpinEdit7->value();
-  Settings.LengthHour = SpinEdit8->value();
-  Settings.LengthMinute = SpinEdit9->value();
-  Settings.LengthSecond = SpinEdit10->value();
-  Settings.UseFolderIcon = SetFolderIconCB->isChecked();
-  Settings.TrayIconIndex = TrayIconBar->value();
+  for (const SettingBinding& binding : bindings_) binding.Save();
 
   std::optional<std::string> chosenAddress;
   if (AddressListCB->currentIndex() >= 0) chosenAddress = Bytes(AddressListCB->itemText(AddressListCB->currentIndex()));
   Settings.RadioAddress =
       ChosenRadioAddress(chosenAddress, Bytes(AddressListCB->currentText()), Settings.RadioAddress.Get());
 
-  Settings.CreatePlaylist = PlaylistCB->isChecked();
-  Settings.PlaylistPLS = PLSRB->isChecked();
-  Settings.FolderFromStreamName = FolderNameFromStreamRB->isChecked();
-
-  TStringArray boxItems = main_->AddressItems();
-  KeepRecents(boxItems, AddressList, Settings.MaxRecents);
-  while (main_->AddressCB->count() > static_cast<int>(boxItems.size()))
-    main_->AddressCB->removeItem(main_->AddressCB->count() - 1);
+  emit AddressesKept(Settings.MaxRecents);
 
   // A name typed into the box is not taken; a chosen one must be installed.
   if (LanguageCB->currentIndex() >= 0) {
@@ -676,11 +656,6 @@ void TSettingsFRM::SaveBtnClick() {
     TheDesktop().ShowMessage(this, Text(error.what()));
     return;
   }
-  main_->ApplySettings();
+  emit Saved();
   accept();
-}
-
-void RunSettingsDialog(TMainFRM* main) {
-  TSettingsFRM dialog(main);
-  dialog.exec();
 }

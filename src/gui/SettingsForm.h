@@ -1,9 +1,11 @@
 #pragma once
 // The settings dialog: every stored option, the save folder with a view of
 // its volume's space, and the timed recording. Save takes the controls'
-// values into Settings, writes the settings file and applies the settings to
-// the main window; the folder picker and the song-list format buttons change
-// Settings at once. Closing it any other way saves nothing.
+// values into Settings and writes the settings file; the folder picker and
+// the song-list format buttons change Settings at once. Closing it any other
+// way saves nothing. What Save asks of the rest of the program (stopping the
+// recording, cutting the address box's list, applying the settings) it asks
+// with its signals, in that order; the dialog knows no other window.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,41 +19,48 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 
+#include <QIcon>
+#include <QList>
+#include <string>
+#include <vector>
+
 #include "Chrome.h"
 #include "DialogControls.h"
-
-class TMainFRM;
+#include "SettingBinding.h"
 
 class TSettingsFRM : public QDialog {
   Q_OBJECT
  public:
-  // Runs FormCreate; `main` is the window whose address list, tray icons and
-  // settings the dialog works with.
-  explicit TSettingsFRM(TMainFRM* main);
+  // Runs FormCreate. `trayIcons` are the icons the tray icon chooses from;
+  // `addresses` the entries of the main window's address box, newest first,
+  // for the timed recording's address to be chosen from.
+  TSettingsFRM(QWidget* parent, const QList<QIcon>& trayIcons, std::vector<std::string> addresses);
 
-  // The controls, by their names in the design.
-  QTreeWidget* TreeView1;
+  // The controls, by their names in the design; a control that the design
+  // names only by a number has a name of its role here and the design's as
+  // its object name.
+  QTreeWidget* PageTree;  // "TreeView1"
   FlatButton* SaveBtn;
   QStackedWidget* PG;
   // Page 1: main settings.
   QGroupBox* MainSettingsGB;
   QLabel* SavePathLbl;
-  QLineEdit* Edit1;
+  QLineEdit* SavePathEdit;  // "Edit1"
   FlatButton* BrowseBtn;
-  QFrame* Panel1;
+  QFrame* DrivePanel;  // "Panel1"
   QLabel* CurrentDriveLbl;
   ElidingLabel* DriveLbl;
   QLabel* TotalSpaceLbl;
   QLabel* TotalSizeLbl;
-  QFrame* Panel3;
+  QFrame* TotalSwatch;  // "Panel3"
   QLabel* FreeSpaceLbl;
   QLabel* FreeSizeLbl;
-  QFrame* Panel4;
-  QWidget* Chart1;
+  QFrame* FreeSwatch;  // "Panel4"
+  QWidget* DriveChart;  // "Chart1"
   QLabel* LanguageLbl;
   QComboBox* LanguageCB;
   QLabel* MaxRecentsLbl;
-  NumberBox* SpinEdit1;
+  NumberBox* MaxRecentsSpin;  // "SpinEdit1"
   QLabel* ShoutCastBrowserRefreshLbl;
   NumberBox* BrowserRefreshSpin;
   QLabel* MinutesLbl;
@@ -91,17 +100,17 @@ class TSettingsFRM : public QDialog {
   QCheckBox* UseScedulderCB;
   QCheckBox* DaylyCB;
   QLabel* StartDateLbl;
-  NumberBox* SpinEdit2;
-  NumberBox* SpinEdit3;
-  NumberBox* SpinEdit4;
+  NumberBox* StartYearSpin;    // "SpinEdit2"
+  NumberBox* StartMonthSpin;   // "SpinEdit3"
+  NumberBox* StartDaySpin;     // "SpinEdit4"
   QLabel* StartTimeLbl;
-  NumberBox* SpinEdit5;
-  NumberBox* SpinEdit6;
-  NumberBox* SpinEdit7;
+  NumberBox* StartHourSpin;    // "SpinEdit5"
+  NumberBox* StartMinuteSpin;  // "SpinEdit6"
+  NumberBox* StartSecondSpin;  // "SpinEdit7"
   QLabel* RecordLengthLbl;
-  NumberBox* SpinEdit8;
-  NumberBox* SpinEdit9;
-  NumberBox* SpinEdit10;
+  NumberBox* LengthHourSpin;    // "SpinEdit8"
+  NumberBox* LengthMinuteSpin;  // "SpinEdit9"
+  NumberBox* LengthSecondSpin;  // "SpinEdit10"
   QLabel* RadioAddressLbl;
   QComboBox* AddressListCB;
 
@@ -118,11 +127,22 @@ class TSettingsFRM : public QDialog {
   // Shows the volume that holds the save folder.
   void GetHDDSpace();
 
+ signals:
+  // Save's requests, in its order: a running recording is to be stopped;
+  // the recent addresses keep only the first `maxRecents` entries of the
+  // address box (the box as it is then, which a redirect may have changed
+  // while the dialog was open); the settings have been written and are to
+  // be applied.
+  void StopRequested();
+  void AddressesKept(int maxRecents);
+  void Saved();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   void BuildControls();
+  void BindSettings();
   QWidget* BuildMainPage();
   QWidget* BuildSonglistPage();
   QWidget* BuildFilesPage();
@@ -131,8 +151,10 @@ class TSettingsFRM : public QDialog {
   // Sizes the page tree to its texts.
   void FitTree();
 
-  TMainFRM* main_;
+  const QList<QIcon>& trayIcons_;
+  std::vector<std::string> addresses_;
+  // The plain controls bound to their settings, in the order in which
+  // FormCreate sets them (a check box's handler runs as it is set, so the
+  // order decides between CUE and split files).
+  std::vector<SettingBinding> bindings_;
 };
-
-// Creates the dialog, shows it modally and destroys it when it closes.
-void RunSettingsDialog(TMainFRM* main);

@@ -10,11 +10,11 @@
 
 #include "Desktop.h"
 #include "Look.h"
-#include "Program.h"
 #include "config/Lang.h"
 #include "config/ProgramFolder.h"
+#include "config/Settings.h"
 #include "discovery/DirectoryNavigation.h"
-#include "discovery/DirectoryTransfer.h"
+#include "discovery/DirectoryTemplates.h"
 
 namespace {
 
@@ -48,13 +48,12 @@ std::unique_ptr<DirectoryBrowser> LoadDirectoryBrowser(QWidget* parent, Director
   return nullptr;
 }
 
-TShoutCastFRM::TShoutCastFRM() : SkinnedWindow("Airwavebottler - ShoutCast Directory") {
+TShoutCastFRM::TShoutCastFRM() : CompanionWindow("Airwavebottler - ShoutCast Directory") {
   setObjectName("TShoutCastFRM");
-  ShoutCastFRM = this;
   setMinimumSize(kClientWidth, kClientHeight);
   resize(kClientWidth, kClientHeight);
 
-  Label5 = new DragStrip("Label5", this);
+  TitleStrip = new DragStrip("Label5", this);
   CloseBtn = new FlatButton("CloseBtn", FlatButton::Kind::Close, this);
   CloseBtn->setAccessibleName("Close");
   DownloadBtn = new FlatButton("DownloadBtn", FlatButton::Kind::Normal, this);
@@ -64,36 +63,30 @@ TShoutCastFRM::TShoutCastFRM() : SkinnedWindow("Airwavebottler - ShoutCast Direc
   TimeOutTimer = new QTimer(this);
   TimeOutTimer->setObjectName("TimeOutTimer");
   TimeOutTimer->setSingleShot(true);
-  TimeOutTimer->setInterval(15000);
+  TimeOutTimer->setInterval(kDirectoryTimeOutMs);
   connect(TimeOutTimer, &QTimer::timeout, this, &TShoutCastFRM::TimeOutTimerTimer);
   AutoRefresh = new QTimer(this);
   AutoRefresh->setObjectName("AutoRefresh");
   connect(AutoRefresh, &QTimer::timeout, this, &TShoutCastFRM::AutoRefreshTimer);
 
-  WindowSnapper::Instance().Add(this);
   LayOut();
   FormCreate();
 }
 
-TShoutCastFRM::~TShoutCastFRM() {
-  if (TheDirectoryWindow() == this) SetDirectoryWindow(nullptr);
-  CancelDirectoryTransfer();
-  if (ShoutCastFRM == this) ShoutCastFRM = nullptr;
-}
+TShoutCastFRM::~TShoutCastFRM() = default;
 
 void TShoutCastFRM::FormCreate() {
-  SetDirectoryWindow(this);
   CloseBtn->setToolTip(Text(Lang.WindowCloseHint.Get()));
   DownloadBtn->setText(Text(Lang.Refresh.Get()));
   if (DownloadBtn->text().isEmpty()) DownloadBtn->setAccessibleName("Refresh");
-  // Arms the refresh, forgets the page and shows the welcome page.
-  DirectoryWindowCreated();
+  ApplyAutoRefresh();
+  WB_LoadHTML(DirectoryWelcomePage());
 }
 
 void TShoutCastFRM::LayOut() {
   const int w = width();
   const int h = height();
-  Label5->setGeometry(0, 0, w - 24, look::kStripHeight);
+  TitleStrip->setGeometry(0, 0, w - 24, look::kStripHeight);
   CloseBtn->setGeometry(w - 21, 2, 17, 16);
   DownloadBtn->setGeometry(6, h - 24, 70, 20);
   const QRect content(4, look::kStripHeight + 4, w - 8, h - look::kStripHeight - 32);
@@ -138,34 +131,54 @@ void TShoutCastFRM::WB_LoadHTML(const std::string& html) {
   if (browser_) browser_->LoadHtml(Text(html), QUrl(Text(std::string(kDirectoryPageBase))));
 }
 
-void TShoutCastFRM::LoadHTML(const std::string& html) { WB_LoadHTML(html); }
-
-void TShoutCastFRM::StartTimeOutTimer(int ms) {
-  TimeOutTimer->setInterval(ms);
-  TimeOutTimer->start();
+void TShoutCastFRM::StartDownload(const std::string& path) {
+  TimeOutTimer->start(kDirectoryTimeOutMs);
+  WB_LoadHTML(DirectoryProgressPage());
+  directory_.Fetch(path);
 }
 
-void TShoutCastFRM::StopTimeOutTimer() { TimeOutTimer->stop(); }
+void TShoutCastFRM::ShowDirectoryPage(const std::string& page) {
+  WB_LoadHTML(page);
+  TimeOutTimer->stop();
+}
 
-void TShoutCastFRM::StartAutoRefresh(int ms) {
-  AutoRefresh->setInterval(ms);
+void TShoutCastFRM::ApplyAutoRefresh() {
+  const int32_t period = Settings.BrowserRefresh;
+  if (period <= 0) return;
+  AutoRefresh->setInterval(period);
   AutoRefresh->start();
 }
 
-void TShoutCastFRM::DownloadBtClick() { DirectoryRefresh(); }
+void TShoutCastFRM::DownloadBtClick() { StartDownload(""); }
 
-void TShoutCastFRM::AutoRefreshTimer() { DirectoryRefresh(); }
+void TShoutCastFRM::AutoRefreshTimer() { StartDownload(""); }
 
-void TShoutCastFRM::TimeOutTimerTimer() { DirectoryTimeOut(); }
+void TShoutCastFRM::TimeOutTimerTimer() {
+  directory_.Cancel();
+  TimeOutTimer->stop();
+  WB_LoadHTML(DirectoryTimeOutPage());
+}
 
 void TShoutCastFRM::CloseBtnClick() {
-  hide();
-  BrowserShown = false;
-  DirectoryWindowClosed();
+  Close();
+  WB_LoadHTML(DirectoryWelcomePage());
 }
 
 bool TShoutCastFRM::BeforeNavigate(const QString& address, const QString& frame) {
-  return DirectoryBeforeNavigate(RuleAddress(address.toStdString()), frame.toStdString());
+  const NavigationDecision decision = DecideNavigation(RuleAddress(address.toStdString()), frame.toStdString());
+  switch (decision.action) {
+    case NavigationDecision::Action::Proceed:
+      return false;
+    case NavigationDecision::Action::TuneIn:
+      emit TunedIn(decision.Text);
+      return true;
+    case NavigationDecision::Action::Fetch:
+      StartDownload(decision.Text);
+      return true;
+    case NavigationDecision::Action::Block:
+      return true;
+  }
+  return true;
 }
 
 void TShoutCastFRM::OpenOutside(const QUrl& url) {

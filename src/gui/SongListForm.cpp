@@ -8,7 +8,6 @@
 #include "Artwork.h"
 #include "Desktop.h"
 #include "Look.h"
-#include "Program.h"
 #include "config/Lang.h"
 #include "engine/DocumentRecord.h"
 #include "engine/StreamThread.h"
@@ -48,62 +47,56 @@ void SetText(QTableWidgetItem* item, const std::string& text) {
 
 }  // namespace
 
-TSongListFRM::TSongListFRM() : SkinnedWindow("Airwavebottler - Ripped songs") {
+TSongListFRM::TSongListFRM() : CompanionWindow("Airwavebottler - Ripped songs") {
   setObjectName("TSongListFRM");
-  SongListFRM = this;
   setWindowTitle("Airwavebottler - Ripped songs");
   setWindowIcon(ProgramIcon());
   setStyleSheet(StyleSheet());
 
-  Label2 = new DragStrip("Label2", this);
+  TitleStrip = new DragStrip("Label2", this);
   CloseBtn = new FlatButton("CloseBtn", FlatButton::Kind::Close, this);
   CloseBtn->setAccessibleName("Close");
 
-  StringGrid1 = new QTableWidget(0, 2, this);
-  StringGrid1->setObjectName("StringGrid1");
-  StringGrid1->setAccessibleName("Ripped songs");
-  StringGrid1->horizontalHeader()->hide();
-  StringGrid1->verticalHeader()->hide();
-  StringGrid1->setShowGrid(false);
-  StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-  StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  StringGrid1->setWordWrap(false);
-  StringGrid1->setTextElideMode(Qt::ElideRight);
-  const QFontMetrics metrics = StringGrid1->fontMetrics();
+  SongGrid = new QTableWidget(0, 2, this);
+  SongGrid->setObjectName("StringGrid1");
+  SongGrid->setAccessibleName("Ripped songs");
+  SongGrid->horizontalHeader()->hide();
+  SongGrid->verticalHeader()->hide();
+  SongGrid->setShowGrid(false);
+  SongGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  SongGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  SongGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  SongGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  SongGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  SongGrid->setWordWrap(false);
+  SongGrid->setTextElideMode(Qt::ElideRight);
+  const QFontMetrics metrics = SongGrid->fontMetrics();
   const int rowHeight = std::max(kRowHeight, metrics.height() + 2);
-  StringGrid1->verticalHeader()->setMinimumSectionSize(rowHeight);
-  StringGrid1->verticalHeader()->setDefaultSectionSize(rowHeight);
-  StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  SongGrid->verticalHeader()->setMinimumSectionSize(rowHeight);
+  SongGrid->verticalHeader()->setDefaultSectionSize(rowHeight);
+  SongGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   // The title takes what the length leaves; the length fits "hh:nn:ss".
-  StringGrid1->horizontalHeader()->setMinimumSectionSize(0);
-  StringGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-  StringGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+  SongGrid->horizontalHeader()->setMinimumSectionSize(0);
+  SongGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  SongGrid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
   const int lengthWidth = std::max(kLengthColumnWidth, metrics.horizontalAdvance("00:00:00") + 16);
-  StringGrid1->setColumnWidth(1, lengthWidth);
-  connect(StringGrid1, &QAbstractItemView::activated, this,
-          [this](const QModelIndex& index) { StringGrid1DblClick(index.row()); });
+  SongGrid->setColumnWidth(1, lengthWidth);
+  connect(SongGrid, &QAbstractItemView::activated, this,
+          [this](const QModelIndex& index) { SongGridDblClick(index.row()); });
 
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName("Timer1");
-  Timer1->setInterval(1000);
-  connect(Timer1, &QTimer::timeout, this, &TSongListFRM::Timer1Timer);
+  GridTimer = new QTimer(this);
+  GridTimer->setObjectName("Timer1");
+  GridTimer->setInterval(1000);
+  connect(GridTimer, &QTimer::timeout, this, &TSongListFRM::Timer1Timer);
   connect(CloseBtn, &QPushButton::clicked, this, &TSongListFRM::CloseBtnClick);
-  setTabOrder(StringGrid1, CloseBtn);
+  setTabOrder(SongGrid, CloseBtn);
 
-  const int frame = 2 * StringGrid1->frameWidth() + StringGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const int frame = 2 * SongGrid->frameWidth() + SongGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   setMinimumSize(std::max(kClientWidth, 8 + kTitleColumnWidth + lengthWidth + frame), kClientHeight);
   resize(minimumSize());
-  WindowSnapper::Instance().Add(this);
   LayOut();
   FormCreate();
-  Timer1->start();
-}
-
-TSongListFRM::~TSongListFRM() {
-  if (SongListFRM == this) SongListFRM = nullptr;
+  GridTimer->start();
 }
 
 void TSongListFRM::FormCreate() { FormShow(); }
@@ -118,9 +111,9 @@ void TSongListFRM::showEvent(QShowEvent* event) {
 void TSongListFRM::LayOut() {
   const int w = width();
   const int h = height();
-  Label2->setGeometry(0, 0, w - 24, look::kStripHeight);
+  TitleStrip->setGeometry(0, 0, w - 24, look::kStripHeight);
   CloseBtn->setGeometry(w - 21, 2, 17, 16);
-  StringGrid1->setGeometry(4, look::kStripHeight + 4, w - 8, h - look::kStripHeight - 8);
+  SongGrid->setGeometry(4, look::kStripHeight + 4, w - 8, h - look::kStripHeight - 8);
 }
 
 void TSongListFRM::resizeEvent(QResizeEvent* event) {
@@ -136,10 +129,7 @@ void TSongListFRM::keyPressEvent(QKeyEvent* event) {
   SkinnedWindow::keyPressEvent(event);
 }
 
-void TSongListFRM::CloseBtnClick() {
-  hide();
-  SongListShown = false;
-}
+void TSongListFRM::CloseBtnClick() { Close(); }
 
 void TSongListFRM::Timer1Timer() {
   RecordingSnapshot state = TakeRecordingSnapshot();
@@ -151,21 +141,21 @@ void TSongListFRM::Timer1Timer() {
 
 void TSongListFRM::ShowRows(const std::vector<SongGridRow>& rows) {
   const int count = static_cast<int>(rows.size());
-  const int before = StringGrid1->rowCount();
-  StringGrid1->setRowCount(count);
+  const int before = SongGrid->rowCount();
+  SongGrid->setRowCount(count);
   for (int r = 0; r < count; ++r) {
-    if (!StringGrid1->item(r, 0)) {
-      StringGrid1->setItem(r, 0, Cell(Qt::AlignLeft));
-      StringGrid1->setItem(r, 1, Cell(Qt::AlignRight));
+    if (!SongGrid->item(r, 0)) {
+      SongGrid->setItem(r, 0, Cell(Qt::AlignLeft));
+      SongGrid->setItem(r, 1, Cell(Qt::AlignRight));
     }
-    SetText(StringGrid1->item(r, 0), rows[static_cast<size_t>(r)].title);
-    SetText(StringGrid1->item(r, 1), rows[static_cast<size_t>(r)].length);
+    SetText(SongGrid->item(r, 0), rows[static_cast<size_t>(r)].title);
+    SetText(SongGrid->item(r, 1), rows[static_cast<size_t>(r)].length);
   }
   // A new song comes into view, as the song being recorded should be.
-  if (count > before) StringGrid1->scrollToBottom();
+  if (count > before) SongGrid->scrollToBottom();
 }
 
-void TSongListFRM::StringGrid1DblClick(int row) {
+void TSongListFRM::SongGridDblClick(int row) {
   if (row < 0) return;
   const std::optional<std::string> path =
       SongFileToOpen(shown_, static_cast<size_t>(row), CurrentRecordingRecord(), RecordingActive());

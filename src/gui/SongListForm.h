@@ -2,28 +2,29 @@
 // The ripped-songs window: the songs of the running recording with their
 // lengths, the last one counting up while it records, refreshed once a
 // second whether the window is shown or not. It exists from start-up to the
-// end and is only shown and hidden. A double-click on (or Enter in) a
-// finished song's row opens the song's file in the desktop's player.
+// end and is only shown and hidden, beside the main window. A double-click on
+// (or Enter in) a finished song's row opens the song's file in the desktop's
+// player.
 
 #include <QTableWidget>
 #include <QTimer>
 #include <vector>
 
-#include "Chrome.h"
+#include "CompanionWindow.h"
 #include "display/SongGrid.h"
 #include "engine/RecordingSnapshot.h"
 
-class TSongListFRM : public SkinnedWindow {
+class TSongListFRM : public CompanionWindow {
   Q_OBJECT
  public:
   TSongListFRM();
-  ~TSongListFRM() override;
 
-  // The controls, by their names in the design.
-  DragStrip* Label2;
+  // The controls. The design names most of them only by a number: they have
+  // names of their roles here, and the design's as their object names.
+  DragStrip* TitleStrip;   // "Label2"
   FlatButton* CloseBtn;
-  QTableWidget* StringGrid1;
-  QTimer* Timer1;
+  QTableWidget* SongGrid;  // "StringGrid1"
+  QTimer* GridTimer;       // "Timer1"
 
   void FormCreate();
   void FormShow();
@@ -31,7 +32,7 @@ class TSongListFRM : public SkinnedWindow {
   void Timer1Timer();
   // Opens the file of the song in `row`; nothing for the song still being
   // recorded or a file that is gone.
-  void StringGrid1DblClick(int row);
+  void SongGridDblClick(int row);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -270,78 +270,78 @@ void TStatisticsFRM::BuildControls() {
   look::Apply(this);
   setStyleSheet(StyleSheet());
 
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName("PageControl1");
-  PageControl1->setAccessibleName("Pages");
-  PageControl1->tabBar()->setAttribute(Qt::WA_Hover);
+  Tabs = new QTabWidget(this);
+  Tabs->setObjectName("PageControl1");
+  Tabs->setAccessibleName("Pages");
+  Tabs->tabBar()->setAttribute(Qt::WA_Hover);
 
-  TabSheet1 = new QWidget;
-  TabSheet1->setObjectName("TabSheet1");
-  Memo2 = Memo("Memo2", "Song information", TabSheet1);
-  Button3 = Button("Button3", "Copy", TabSheet1);
-  Button3->setAccessibleDescription("Copies the song information");
+  SongInfoTab = new QWidget;
+  SongInfoTab->setObjectName("TabSheet1");
+  SongInfoMemo = Memo("Memo2", "Song information", SongInfoTab);
+  CopySongInfoBtn = Button("Button3", "Copy", SongInfoTab);
+  CopySongInfoBtn->setAccessibleDescription("Copies the song information");
   auto* songRow = new QHBoxLayout;
   songRow->addStretch(1);
-  songRow->addWidget(Button3);
-  auto* song = new QVBoxLayout(TabSheet1);
+  songRow->addWidget(CopySongInfoBtn);
+  auto* song = new QVBoxLayout(SongInfoTab);
   song->setContentsMargins(6, 6, 6, 6);
-  song->addWidget(Memo2, 1);
+  song->addWidget(SongInfoMemo, 1);
   song->addLayout(songRow);
 
-  TabSheet2 = new QWidget;
-  TabSheet2->setObjectName("TabSheet2");
-  Memo1 = new ReportView("Memo1", TabSheet2);
-  Memo1->setAccessibleName("Statistics report");
-  Button2 = Button("Button2", "Copy", TabSheet2);
-  Button2->setAccessibleDescription("Copies the statistics report");
-  Label3 = new QLabel("Refresh every", TabSheet2);
-  Label3->setObjectName("Label3");
-  TimerTime = new NumberBox("TimerTime", 10, 2000, TabSheet2);
+  StatisticsTab = new QWidget;
+  StatisticsTab->setObjectName("TabSheet2");
+  ReportMemo = new ReportView("Memo1", StatisticsTab);
+  ReportMemo->setAccessibleName("Statistics report");
+  CopyReportBtn = Button("Button2", "Copy", StatisticsTab);
+  CopyReportBtn->setAccessibleDescription("Copies the statistics report");
+  RefreshEveryLbl = new QLabel("Refresh every", StatisticsTab);
+  RefreshEveryLbl->setObjectName("Label3");
+  TimerTime = new NumberBox("TimerTime", 10, 2000, StatisticsTab);
   TimerTime->setSingleStep(10);
   TimerTime->setValue(50);
   // Only the arrows (and the arrow keys) change it.
   TimerTime->findChild<QLineEdit*>()->setReadOnly(true);
   TimerTime->setAccessibleName("Refresh every (ms)");
-  Label3->setBuddy(TimerTime);
-  Label2 = new QLabel("ms", TabSheet2);
-  Label2->setObjectName("Label2");
+  RefreshEveryLbl->setBuddy(TimerTime);
+  MsLbl = new QLabel("ms", StatisticsTab);
+  MsLbl->setObjectName("Label2");
   auto* refreshRow = new QHBoxLayout;
-  refreshRow->addWidget(Label3);
+  refreshRow->addWidget(RefreshEveryLbl);
   refreshRow->addWidget(TimerTime);
-  refreshRow->addWidget(Label2);
+  refreshRow->addWidget(MsLbl);
   refreshRow->addStretch(1);
-  refreshRow->addWidget(Button2);
-  auto* report = new QVBoxLayout(TabSheet2);
+  refreshRow->addWidget(CopyReportBtn);
+  auto* report = new QVBoxLayout(StatisticsTab);
   report->setContentsMargins(6, 6, 6, 6);
-  report->addWidget(Memo1, 1);
+  report->addWidget(ReportMemo, 1);
   report->addLayout(refreshRow);
 
-  PageControl1->addTab(TabSheet1, "Song Info");
-  PageControl1->addTab(TabSheet2, "Statistics");
+  Tabs->addTab(SongInfoTab, "Song Info");
+  Tabs->addTab(StatisticsTab, "Statistics");
 
-  Button1 = Button("Button1", "OK", this);
-  Button1->setDefault(true);
+  OkBtn = Button("Button1", "OK", this);
+  OkBtn->setDefault(true);
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
-  bottom->addWidget(Button1);
+  bottom->addWidget(OkBtn);
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(8, 8, 8, 8);
   root->setSpacing(8);
-  root->addWidget(PageControl1, 1);
+  root->addWidget(Tabs, 1);
   root->addLayout(bottom);
 
   // Wide enough for the report's bars on one line each and high enough for
   // all of its lines.
-  Memo1->SetMinimumCharacters(kBarCharacters + 1, kReportLines);
-  const QFontMetrics metrics = Memo2->fontMetrics();
-  const int chrome = 2 * static_cast<int>(Memo2->document()->documentMargin()) + 2 * Memo2->frameWidth() + 4;
+  ReportMemo->SetMinimumCharacters(kBarCharacters + 1, kReportLines);
+  const QFontMetrics metrics = SongInfoMemo->fontMetrics();
+  const int chrome = 2 * static_cast<int>(SongInfoMemo->document()->documentMargin()) + 2 * SongInfoMemo->frameWidth() + 4;
   // The song information does not wrap: a long title scrolls sideways.
-  Memo2->setMinimumHeight(kSongInfoLines * metrics.lineSpacing() + chrome +
+  SongInfoMemo->setMinimumHeight(kSongInfoLines * metrics.lineSpacing() + chrome +
                           style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   setMinimumSize(std::max(kClientWidth, minimumSizeHint().width()), std::max(kClientHeight, minimumSizeHint().height()));
   resize(minimumSize());
 
-  QWidget* order[] = {PageControl1, Memo2, Button3, Memo1, TimerTime, Button2, Button1};
+  QWidget* order[] = {Tabs, SongInfoMemo, CopySongInfoBtn, ReportMemo, TimerTime, CopyReportBtn, OkBtn};
   for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
   RefreshTimer = new QTimer(this);
@@ -349,43 +349,43 @@ void TStatisticsFRM::BuildControls() {
   RefreshTimer->setInterval(TimerTime->value());
   // At the interval chosen, not up to a twentieth early as a coarse timer may.
   RefreshTimer->setTimerType(Qt::PreciseTimer);
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName("Timer1");
-  Timer1->setInterval(500);
+  SongInfoTimer = new QTimer(this);
+  SongInfoTimer->setObjectName("Timer1");
+  SongInfoTimer->setInterval(500);
 
   connect(RefreshTimer, &QTimer::timeout, this, &TStatisticsFRM::RefreshTimerTimer);
-  connect(Timer1, &QTimer::timeout, this, &TStatisticsFRM::Timer1Timer);
-  connect(PageControl1, &QTabWidget::currentChanged, this, &TStatisticsFRM::PageControl1Change);
+  connect(SongInfoTimer, &QTimer::timeout, this, &TStatisticsFRM::Timer1Timer);
+  connect(Tabs, &QTabWidget::currentChanged, this, &TStatisticsFRM::PageControl1Change);
   connect(TimerTime, &QSpinBox::valueChanged, this, &TStatisticsFRM::TimerTimeChange);
-  connect(Button3, &QPushButton::clicked, this, &TStatisticsFRM::Button3Click);
-  connect(Button2, &QPushButton::clicked, this, &TStatisticsFRM::Button2Click);
-  connect(Button1, &QPushButton::clicked, this, &TStatisticsFRM::Button1Click);
+  connect(CopySongInfoBtn, &QPushButton::clicked, this, &TStatisticsFRM::Button3Click);
+  connect(CopyReportBtn, &QPushButton::clicked, this, &TStatisticsFRM::Button2Click);
+  connect(OkBtn, &QPushButton::clicked, this, &TStatisticsFRM::Button1Click);
 }
 
 void TStatisticsFRM::FormCreate() {
-  PageControl1->setCurrentWidget(TabSheet2);
+  Tabs->setCurrentWidget(StatisticsTab);
   Timer1Timer();
   RefreshTimerTimer();
 }
 
 void TStatisticsFRM::Timer1Timer() {
   // Screen readers get the report twice a second, not at every refresh.
-  Memo1->setAccessibleDescription(Memo1->Text());
+  ReportMemo->setAccessibleDescription(ReportMemo->Text());
   const QString text = MemoText(SongInfoText(TakeRecordingSnapshot(), MonotonicNow()));
   if (text == songInfo_) return;
   songInfo_ = text;
-  Memo2->setPlainText(text);
+  SongInfoMemo->setPlainText(text);
 }
 
 void TStatisticsFRM::RefreshTimerTimer() {
   std::string report = BuildStatisticsReport();
   if (report == report_) return;
   report_ = std::move(report);
-  Memo1->SetText(MemoText(report_));
+  ReportMemo->SetText(MemoText(report_));
 }
 
 void TStatisticsFRM::ArmRefreshTimer() {
-  if (isVisible() && PageControl1->currentWidget() == TabSheet2)
+  if (isVisible() && Tabs->currentWidget() == StatisticsTab)
     RefreshTimer->start();
   else
     RefreshTimer->stop();
@@ -402,23 +402,23 @@ void TStatisticsFRM::TimerTimeChange() {
 }
 
 void TStatisticsFRM::Button3Click() {
-  Memo2->selectAll();
-  Memo2->copy();
+  SongInfoMemo->selectAll();
+  SongInfoMemo->copy();
 }
 
-void TStatisticsFRM::Button2Click() { Memo1->CopyToClipboard(); }
+void TStatisticsFRM::Button2Click() { ReportMemo->CopyToClipboard(); }
 
 void TStatisticsFRM::Button1Click() { close(); }
 
 void TStatisticsFRM::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  Timer1->start();
+  SongInfoTimer->start();
   ArmRefreshTimer();
 }
 
 void TStatisticsFRM::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
-  Timer1->stop();
+  SongInfoTimer->stop();
   RefreshTimer->stop();
 }
 

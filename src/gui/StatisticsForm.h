@@ -67,20 +67,21 @@ class TStatisticsFRM : public QDialog {
  public:
   explicit TStatisticsFRM(QWidget* parent);
 
-  // The controls, by their names in the design.
-  QTabWidget* PageControl1;
-  QWidget* TabSheet1;  // "Song Info"
-  QPlainTextEdit* Memo2;
-  FlatButton* Button3;
-  QWidget* TabSheet2;  // "Statistics"
-  ReportView* Memo1;
-  FlatButton* Button2;
-  QLabel* Label3;
+  // The controls. The design names most of them only by a number: they have
+  // names of their roles here, and the design's as their object names.
+  QTabWidget* Tabs;                // "PageControl1"
+  QWidget* SongInfoTab;            // "TabSheet1"
+  QPlainTextEdit* SongInfoMemo;    // "Memo2"
+  FlatButton* CopySongInfoBtn;     // "Button3"
+  QWidget* StatisticsTab;          // "TabSheet2"
+  ReportView* ReportMemo;          // "Memo1"
+  FlatButton* CopyReportBtn;       // "Button2"
+  QLabel* RefreshEveryLbl;         // "Label3"
   QSpinBox* TimerTime;
-  QLabel* Label2;
-  FlatButton* Button1;
+  QLabel* MsLbl;                   // "Label2"
+  FlatButton* OkBtn;               // "Button1"
   QTimer* RefreshTimer;
-  QTimer* Timer1;
+  QTimer* SongInfoTimer;           // "Timer1"
 
   void FormCreate();
   void Timer1Timer();

@@ -7,14 +7,9 @@
 #include <optional>
 
 #include "Application.h"
-#include "MainForm.h"
-#include "Program.h"
-#include "QtFrontEnd.h"
-#include "ShoutCastForm.h"
+#include "DesktopProgram.h"
 #include "ShownReport.h"
-#include "SongListForm.h"
 #include "StopSignals.h"
-#include "actions/RecorderActions.h"
 #include "config/Version.h"
 #include "discovery/DirectoryServer.h"
 #include "net/HostPort.h"
@@ -49,13 +44,11 @@ int main(int argc, char** argv) {
     SetDirectoryServerForTesting(server.host, *port);
   }
 
-  QtFrontEnd frontEnd;
   std::unique_ptr<station::IcyServer> demoStation;
   int exitCode = 0;
   {
-    TMainFRM main(frontEnd, parser.value(home).toStdString());
-    TShoutCastFRM directory;
-    TSongListFRM songList;
+    DesktopProgram program(parser.value(home).toStdString());
+    TMainFRM& main = program.Main();
     if (parser.isSet(demo)) {
       station::IcyServerOptions options = station::DemoStationOptions();
       options.lifetimeMs = 24 * 3600 * 1000;
@@ -63,7 +56,7 @@ int main(int argc, char** argv) {
       main.AddressCB->setEditText(QString("127.0.0.1:%1/").arg(demoStation->Port()));
     }
     ShownReport::Watch(&main, "main");
-    ShownReport::Watch(&directory, "directory", "WebBrowser1");
+    ShownReport::Watch(&program.Directory(), "directory", "WebBrowser1");
     // Only the main window shows; it has placed itself and fades in.
     main.show();
     main.raise();
@@ -71,9 +64,9 @@ int main(int argc, char** argv) {
     // The end of the session, or Ctrl-C in the terminal that started it,
     // ends the program as its Exit does.
     StopSignals stopSignals([&main] { main.Exit1Click(); });
+    // Whichever way the loop ends, the program shuts the engine down before
+    // its windows go.
     exitCode = application.exec();
-    // Whichever way the loop ended, no worker outlives the windows.
-    ShutdownEngine();
   }
   return exitCode;
 }

@@ -10,73 +10,17 @@ Exit status 0 when every step held, 1 otherwise (the reason on stderr).
 
 import os
 import sys
-import time
 
 import pyatspi
+
+from atspi_lib import application, descendants, fail, find, press, wait_for
 
 WELCOME = "Welcome to Airwavebottler 0.7.1.9"
 FIRST_SONG = "The Paper Lanterns - Copper Skies"
 
 
-def fail(text):
-    print("FAIL: " + text, file=sys.stderr)
-    sys.exit(1)
-
-
-def wait_for(what, probe, limit=20.0):
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        try:
-            found = probe()
-        except Exception:  # the tree changes under a reader; look again
-            found = None
-        if found:
-            return found
-        time.sleep(0.2)
-    fail("timed out waiting for " + what)
-
-
-def descendants(accessible):
-    for index in range(accessible.childCount):
-        child = accessible.getChildAtIndex(index)
-        if child is None:
-            continue
-        yield child
-        yield from descendants(child)
-
-
-def find(root, role, name=None, description=None):
-    for node in descendants(root):
-        if node.getRole() != role:
-            continue
-        if name is not None and node.name != name:
-            continue
-        if description is not None and node.description != description:
-            continue
-        return node
-    return None
-
-
-def press(button):
-    action = button.queryAction()
-    for index in range(action.nActions):
-        if action.getName(index).lower() in ("press", "click", "activate"):
-            action.doAction(index)
-            return
-    action.doAction(0)
-
-
 def main():
     folder = sys.argv[1]
-
-    def application():
-        desktop = pyatspi.Registry.getDesktop(0)
-        for index in range(desktop.childCount):
-            app = desktop.getChildAtIndex(index)
-            if app is not None and app.name == "airwavebottler":
-                return app
-        return None
-
     app = wait_for("the program on the accessibility bus", application)
     window = wait_for("the main window", lambda: find(app, pyatspi.ROLE_FRAME, "Airwavebottler 0.7.1.9"))
 

@@ -27,6 +27,9 @@ import time
 
 import pyatspi
 
+import atspi_lib
+from atspi_lib import application, children, descendants, fail, showing, wait_for
+
 MAIN_TITLE = "Airwavebottler 0.7.1.9"
 WELCOME = "Welcome to Airwavebottler 0.7.1.9"
 # The demo station's titles, as the console line shows them.
@@ -42,15 +45,6 @@ DEMO_TITLES = [
 SHOTS = []
 
 
-def fail(text):
-    print("FAIL: " + text, file=sys.stderr)
-    if os.environ.get("DRIVER_DUMP"):
-        app = application()
-        if app is not None:
-            dump(app)
-    sys.exit(1)
-
-
 def dump(node, depth=0):
     try:
         box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
@@ -63,48 +57,19 @@ def dump(node, depth=0):
         dump(child, depth + 1)
 
 
-def wait_for(what, probe, limit=20.0):
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        try:
-            found = probe()
-        except Exception:  # the tree changes under a reader; look again
-            found = None
-        if found:
-            return found
-        time.sleep(0.2)
-    fail("timed out waiting for " + what)
+def dump_program():
+    if os.environ.get("DRIVER_DUMP"):
+        app = application()
+        if app is not None:
+            dump(app)
 
 
-def children(node):
-    for index in range(node.childCount):
-        child = node.getChildAtIndex(index)
-        if child is not None:
-            yield child
-
-
-def descendants(node):
-    for child in children(node):
-        yield child
-        yield from descendants(child)
-
-
-def showing(node):
-    return node.getState().contains(pyatspi.STATE_SHOWING)
+atspi_lib.on_failure = dump_program
 
 
 def find(root, role, name=None, contains=None, visible=True):
-    for node in descendants(root):
-        if node.getRole() != role:
-            continue
-        if name is not None and node.name != name:
-            continue
-        if contains is not None and contains not in node.name:
-            continue
-        if visible and not showing(node):
-            continue
-        return node
-    return None
+    """As atspi_lib.find, but of the controls on the screen unless asked otherwise."""
+    return atspi_lib.find(root, role, name, contains, visible=visible)
 
 
 def extents(node):
@@ -138,14 +103,6 @@ def screenshot(name, node=None):
         command += ["-crop", "%dx%d+%d+%d" % (box.width, box.height, box.x, box.y), "+repage"]
     subprocess.run(command + [path], check=True)
     SHOTS.append(path)
-
-
-def application():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in children(desktop):
-        if app.name == "airwavebottler":
-            return app
-    return None
 
 
 def frames(app):

@@ -21,15 +21,13 @@ class AboutWindowTest : public QObject {
 };
 
 void AboutWindowTest::OpenedByItsButtonWithTheChangeLog() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   main.move(200, 150);
   main.show();
   QString changeLog = QString::fromUtf8("Airwavebottler 0.7.1.9\n\n- Gr\u00FC\u00DFe: titles in UTF-8\n");
   for (int i = 0; i < 40; ++i) changeLog += QString("- entry %1\n").arg(i);
-  WriteTestFile(home / "Changelog.txt", changeLog.toStdString());
+  WriteTestFile(f.home / "Changelog.txt", changeLog.toStdString());
 
   // The button runs the window modally: it is looked at from inside its loop.
   bool inspected = false;
@@ -37,23 +35,23 @@ void AboutWindowTest::OpenedByItsButtonWithTheChangeLog() {
   auto inspect = [&](TAboutFRM* about) {
     QVERIFY(about);
     QVERIFY(about->isModal());
-    QCOMPARE(about->Label3->text(), QString("Airwavebottler 0.7.1.9"));
-    QCOMPARE(about->Label2->text(), QString("Program Name:"));
-    QVERIFY(about->Label7->text().contains("MIT License"));
-    QVERIFY(!about->Image1->pixmap().isNull());
-    QCOMPARE(about->Memo1->toPlainText(), changeLog);
-    QVERIFY(about->Memo1->isReadOnly());
+    QCOMPARE(about->VersionLbl->text(), QString("Airwavebottler 0.7.1.9"));
+    QCOMPARE(about->ProgramNameLbl->text(), QString("Program Name:"));
+    QVERIFY(about->LicenceLbl->text().contains("MIT License"));
+    QVERIFY(!about->IconImage->pixmap().isNull());
+    QCOMPARE(about->ChangeLogMemo->toPlainText(), changeLog);
+    QVERIFY(about->ChangeLogMemo->isReadOnly());
     // Longer than the view: it scrolls.
-    QVERIFY(about->Memo1->verticalScrollBar()->maximum() > 0);
-    QVERIFY(about->Memo1->width() >= 308 && about->Memo1->height() >= 88);
+    QVERIFY(about->ChangeLogMemo->verticalScrollBar()->maximum() > 0);
+    QVERIFY(about->ChangeLogMemo->width() >= 308 && about->ChangeLogMemo->height() >= 88);
     QVERIFY(about->minimumWidth() >= 313 && about->minimumHeight() >= 186);
     QVERIFY((about->frameGeometry().center() - main.frameGeometry().center()).manhattanLength() <= 4);
     // Dragged by its top strip (to where nothing snaps it into line).
     const QPoint start = about->pos();
-    const QPoint grab(about->Label1->width() / 2, 8);
-    QTest::mousePress(about->Label1, Qt::LeftButton, {}, grab);
-    QTest::mouseMove(about->Label1, grab + QPoint(0, 60));
-    QTest::mouseRelease(about->Label1, Qt::LeftButton, {}, grab + QPoint(0, 60));
+    const QPoint grab(about->TitleStrip->width() / 2, 8);
+    QTest::mousePress(about->TitleStrip, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(about->TitleStrip, grab + QPoint(0, 60));
+    QTest::mouseRelease(about->TitleStrip, Qt::LeftButton, {}, grab + QPoint(0, 60));
     dragged = about->pos() - start;
     inspected = true;
   };
@@ -67,23 +65,21 @@ void AboutWindowTest::OpenedByItsButtonWithTheChangeLog() {
   QVERIFY(inspected);
   QCOMPARE(dragged, QPoint(0, 60));
   QVERIFY(main.findChildren<TAboutFRM*>().isEmpty());
-  QVERIFY(desktop.messages.empty());
+  QVERIFY(f.desktop.messages.empty());
 }
 
 void AboutWindowTest::ChangeLogMissingOrUnreadable() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
+  ProgramFixture f;
   {
-    TAboutFRM about(&program.Main());
-    QCOMPARE(about.Memo1->toPlainText(), QString());
-    QCOMPARE(about.Label3->text(), QString("Airwavebottler 0.7.1.9"));
+    TAboutFRM about(&f.Main());
+    QCOMPARE(about.ChangeLogMemo->toPlainText(), QString());
+    QCOMPARE(about.VersionLbl->text(), QString("Airwavebottler 0.7.1.9"));
   }
   // A folder where the file should be cannot be read as one.
-  std::filesystem::create_directory(home / "Changelog.txt");
-  TAboutFRM about(&program.Main());
-  QCOMPARE(about.Memo1->toPlainText(), QString());
-  QVERIFY(desktop.messages.empty());
+  std::filesystem::create_directory(f.home / "Changelog.txt");
+  TAboutFRM about(&f.Main());
+  QCOMPARE(about.ChangeLogMemo->toPlainText(), QString());
+  QVERIFY(f.desktop.messages.empty());
   // Escape closes it, as a dialog closes.
   about.show();
   QTest::keyClick(&about, Qt::Key_Escape);

@@ -70,10 +70,8 @@ void ChromeTest::DragStripMovesTheWindowItself() {
 }
 
 void ChromeTest::MainWindowTextsFit() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&main));
   // Every caption and value as the language sets them, and the widest values

@@ -41,10 +41,8 @@ class ConsoleLineTest : public QObject {
 };
 
 void ConsoleLineTest::StepRepaintsOnlyTheLine() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&main));
   auto* line = Control<QLabel>(main, "ConsoleMSGLabel");
@@ -66,10 +64,8 @@ void ConsoleLineTest::StepRepaintsOnlyTheLine() {
 }
 
 void ConsoleLineTest::LooksAsAPlainLabelOnThePanel() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&main));
   auto* line = Control<QLabel>(main, "ConsoleMSGLabel");

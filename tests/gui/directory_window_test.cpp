@@ -16,34 +16,43 @@
 
 #include "DirectoryServer.h"
 #include "GuiFixture.h"
-#include "Program.h"
 #include "discovery/DirectoryNavigation.h"
 #include "actions/RecorderActions.h"
 #include "config/Lang.h"
 #include "config/Settings.h"
 #include "discovery/DirectoryServer.h"
 #include "discovery/DirectoryTemplates.h"
-#include "discovery/DirectoryTransfer.h"
 
 namespace {
 
 QWebEngineView* View(TShoutCastFRM& window) { return window.findChild<QWebEngineView*>("WebBrowser1"); }
 
-// The text of the page the browser shows now.
-QString PageText(TShoutCastFRM& window) {
-  QString text;
+// The answer that the page hands to a callback, waited for (at most 5 s).
+template <typename T, typename Ask>
+T Answer(Ask ask) {
+  T answer{};
   bool done = false;
-  View(window)->page()->toPlainText([&](const QString& result) {
-    text = result;
+  ask([&](const T& result) {
+    answer = result;
     done = true;
   });
   QElapsedTimer timer;
   timer.start();
   while (!done && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return text;
+  return answer;
+}
+
+// The text of the page the browser shows now.
+QString PageText(TShoutCastFRM& window) {
+  return Answer<QString>([&](const auto& done) { View(window)->page()->toPlainText(done); });
 }
 
 void RunScript(TShoutCastFRM& window, const QString& script) { View(window)->page()->runJavaScript(script); }
+
+// What a script gives back.
+QVariant ScriptResult(TShoutCastFRM& window, const QString& script) {
+  return Answer<QVariant>([&](const auto& done) { View(window)->page()->runJavaScript(script, done); });
+}
 
 // The request lines the directory server received, in order.
 QStringList RequestLines(DirectoryServer& server) {
@@ -61,6 +70,7 @@ class DirectoryWindowTest : public QObject {
   void init();
   void cleanup();
   void WelcomePageOnFirstShowingAndNothingFetched();
+  void ClosedByItsButtonOrTakenAlongToTheTray();
   void LinksOfTheFrontPage();
   void RefreshAlwaysBringsTheFrontPage();
   void TimeOutPageStaysWhenTheStalledTransferEndsLater();
@@ -75,34 +85,28 @@ class DirectoryWindowTest : public QObject {
   // Fetches the front page and waits until it is shown.
   void ShowFrontPage(TShoutCastFRM& window);
 
-  std::unique_ptr<TestHome> home_;
-  std::unique_ptr<StubDesktop> desktop_;
   std::unique_ptr<DirectoryServer> server_;
-  std::unique_ptr<TestProgram> program_;
+  std::unique_ptr<ProgramFixture> program_;
 };
 
 void DirectoryWindowTest::init() {
-  home_ = std::make_unique<TestHome>();
-  desktop_ = std::make_unique<StubDesktop>();
   server_ = std::make_unique<DirectoryServer>();
   SetDirectoryServerForTesting("127.0.0.1", server_->Port());
-  program_ = std::make_unique<TestProgram>(*home_);
+  program_ = std::make_unique<ProgramFixture>();
 }
 
 void DirectoryWindowTest::cleanup() {
   program_.reset();
   ResetDirectoryServer();
   server_.reset();
-  desktop_.reset();
-  home_.reset();
 }
 
 TShoutCastFRM& DirectoryWindowTest::Open() {
   TMainFRM& main = program_->Main();
   QTest::mouseClick(main.ShoutcastBtn, Qt::LeftButton);
-  TShoutCastFRM* window = ShoutCastFRM;
-  if (!window || !window->WebBrowser1()) qFatal("the directory window has no browser");
-  return *window;
+  TShoutCastFRM& window = program_->Directory();
+  if (!window.Browser()) qFatal("the directory window has no browser");
+  return window;
 }
 
 void DirectoryWindowTest::ShowFrontPage(TShoutCastFRM& window) {
@@ -111,10 +115,9 @@ void DirectoryWindowTest::ShowFrontPage(TShoutCastFRM& window) {
 }
 
 void DirectoryWindowTest::WelcomePageOnFirstShowingAndNothingFetched() {
-  TShoutCastFRM* window = ShoutCastFRM;
-  QVERIFY(window);
+  TShoutCastFRM* window = &program_->Directory();
   // The window exists from start-up, but its browser only once it is shown.
-  QVERIFY(!window->WebBrowser1());
+  QVERIFY(!window->Browser());
   QVERIFY(!View(*window));
   Open();
   QVERIFY(View(*window));
@@ -123,10 +126,47 @@ void DirectoryWindowTest::WelcomePageOnFirstShowingAndNothingFetched() {
   QVERIFY(server_->Http().Requests().empty());
 }
 
+void DirectoryWindowTest::ClosedByItsButtonOrTakenAlongToTheTray() {
+  TMainFRM& main = program_->Main();
+  program_->desktop.trayAvailable = true;
+  main.show();
+  TShoutCastFRM& window = Open();
+  ShowFrontPage(window);
+  const std::string frontPage = window.CurrentPage();
+  auto toTheTrayAndBack = [&] {
+    QTest::mouseClick(main.MinimizeBtn, Qt::LeftButton);
+    QVERIFY(!main.isVisible());
+    QVERIFY(!window.isVisible());
+    main.TrayIcon1DblClick();
+    QVERIFY(main.isVisible());
+  };
+  // It goes to the tray with the main window and comes back with it.
+  toTheTrayAndBack();
+  QVERIFY(window.isVisible());
+  // The main window's button only hides it: the page stays.
+  QTest::mouseClick(main.ShoutcastBtn, Qt::LeftButton);
+  QVERIFY(!window.isVisible());
+  QTest::mouseClick(main.ShoutcastBtn, Qt::LeftButton);
+  QVERIFY(window.isVisible());
+  QCOMPARE(window.CurrentPage(), frontPage);
+  // Its own close button hides it with the welcome page put back, and it
+  // no longer counts as open: it stays behind when the main window comes
+  // back, and the main window's button opens it again.
+  QTest::mouseClick(window.CloseBtn, Qt::LeftButton);
+  QVERIFY(!window.isVisible());
+  QCOMPARE(window.CurrentPage(), DirectoryWelcomePage());
+  toTheTrayAndBack();
+  QVERIFY(!window.isVisible());
+  QTest::mouseClick(main.ShoutcastBtn, Qt::LeftButton);
+  QVERIFY(window.isVisible());
+}
+
 void DirectoryWindowTest::LinksOfTheFrontPage() {
   TShoutCastFRM& window = Open();
   ShowFrontPage(window);
   QCOMPARE(RequestLines(*server_), QStringList{"GET / HTTP/1.0"});
+  // The page's coming ended the time-out.
+  QVERIFY(!window.TimeOutTimer->isActive());
 
   // A tune-in link fills the address box and starts nothing.
   RunScript(window, "document.querySelector('a[href*=\"rn=1001\"]').click()");
@@ -158,11 +198,11 @@ void DirectoryWindowTest::LinksOfTheFrontPage() {
       "<a id=file target=\"_blank\" href=\"file:///etc/passwd\">file</a></body></html>");
   QTRY_VERIFY_WITH_TIMEOUT(PageText(window).contains("upper"), 10000);
   RunScript(window, "document.getElementById('web').click()");
-  QTRY_COMPARE_WITH_TIMEOUT(desktop_->opened.size(), size_t(1), 5000);
-  QCOMPARE(desktop_->opened[0], QUrl("https://www.example.org/station"));
+  QTRY_COMPARE_WITH_TIMEOUT(program_->desktop.opened.size(), size_t(1), 5000);
+  QCOMPARE(program_->desktop.opened[0], QUrl("https://www.example.org/station"));
   RunScript(window, "document.getElementById('script').click(); document.getElementById('file').click()");
   QTest::qWait(500);
-  QCOMPARE(desktop_->opened.size(), size_t(1));
+  QCOMPARE(program_->desktop.opened.size(), size_t(1));
   RunScript(window, "document.getElementById('upper').click()");
   QTRY_COMPARE_WITH_TIMEOUT(RequestLines(*server_).size(), before + 1, 5000);
   QCOMPARE(RequestLines(*server_).last(), QString("GET /list.PLS HTTP/1.0"));
@@ -170,16 +210,16 @@ void DirectoryWindowTest::LinksOfTheFrontPage() {
 
 void DirectoryWindowTest::RefreshAlwaysBringsTheFrontPage() {
   TShoutCastFRM& window = Open();
-  DirectoryDownload.Path = "index.phtml?sgenre=Jazz";
+  window.StartDownload("index.phtml?sgenre=Jazz");
+  QTRY_VERIFY_WITH_TIMEOUT(PageText(window).contains("404"), 15000);
   ShowFrontPage(window);
-  QCOMPARE(RequestLines(*server_).last(), QString("GET / HTTP/1.0"));
+  QCOMPARE(RequestLines(*server_), QStringList({"GET /index.phtml?sgenre=Jazz HTTP/1.0", "GET / HTTP/1.0"}));
 }
 
 void DirectoryWindowTest::TimeOutPageStaysWhenTheStalledTransferEndsLater() {
   TShoutCastFRM& window = Open();
   RunScript(window, "0");
-  DirectoryDownload.Path = "stall";
-  StartDownload();
+  window.StartDownload("stall");
   QVERIFY(window.TimeOutTimer->isActive());
   QCOMPARE(window.TimeOutTimer->interval(), 15000);
   // The time-out's moment comes sooner in the test.
@@ -206,15 +246,19 @@ void DirectoryWindowTest::AutomaticRefreshOnlyWithAPeriod() {
   QVERIFY(window.AutoRefresh->isActive());
   QTRY_VERIFY_WITH_TIMEOUT(!server_->Http().Requests().empty(), 5000);
   QCOMPARE(RequestLines(*server_).first(), QString("GET / HTTP/1.0"));
+  // Settings applied later with 0 leave it running.
   Settings.BrowserRefresh = 0;
+  program_->Main().ApplySettings();
+  QVERIFY(window.AutoRefresh->isActive());
+  QCOMPARE(window.AutoRefresh->interval(), 200);
   window.AutoRefresh->stop();
 }
 
 void DirectoryWindowTest::APageFetchedBeforeTheFirstShowingWaitsForIt() {
-  TShoutCastFRM* window = ShoutCastFRM;
-  DirectoryRefresh();
+  TShoutCastFRM* window = &program_->Directory();
+  window->AutoRefreshTimer();
   QVERIFY(WaitForEngineIdle());
-  QVERIFY(!window->WebBrowser1());
+  QVERIFY(!window->Browser());
   QVERIFY(window->CurrentPage().find("Radio One") != std::string::npos);
   Open();
   QTRY_VERIFY_WITH_TIMEOUT(PageText(*window).contains("Radio One"), 15000);
@@ -252,10 +296,25 @@ void DirectoryWindowTest::TheBrowsersInputFilterDropsOnlyItsKeysAndTheRightButto
   QTest::mouseClick(&widget, Qt::LeftButton);
   QCOMPARE(widget.keys, 2);
   QCOMPARE(widget.presses, 1);
-  // The browser of the window carries it, and the address box does not.
+  // The browser of the window carries it, on the widget that takes the
+  // page's input: the page sees the left button and a plain key, not the
+  // right button or F1.
   TShoutCastFRM& window = Open();
   QWidget* view = View(window);
   QCOMPARE(view->contextMenuPolicy(), Qt::NoContextMenu);
+  window.WB_LoadHTML(
+      "<html><body style=\"height: 300px\">input<script>window.seen = [];"
+      "document.addEventListener('mousedown', e => window.seen.push('button' + e.button));"
+      "document.addEventListener('keydown', e => window.seen.push(e.key));</script></body></html>");
+  QTRY_VERIFY_WITH_TIMEOUT(ScriptResult(window, "window.seen ? 'ready' : ''").toString() == "ready", 10000);
+  QWidget* input = view->focusProxy();
+  QVERIFY(input);
+  const QPoint inside(40, 40);
+  QTest::mouseClick(input, Qt::RightButton, {}, inside);
+  QTest::keyClick(input, Qt::Key_F1);
+  QTest::mouseClick(input, Qt::LeftButton, {}, inside);
+  QTest::keyClick(input, Qt::Key_X);
+  QTRY_COMPARE_WITH_TIMEOUT(ScriptResult(window, "window.seen.join(' ')").toString(), QString("button0 x"), 5000);
   QLineEdit* address = program_->Main().AddressCB->lineEdit();
   address->setText("radio");
   address->selectAll();

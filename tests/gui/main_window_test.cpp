@@ -16,7 +16,6 @@
 #include "IcyServer.h"
 #include "MainWindowHelpers.h"
 #include "PlaylistServer.h"
-#include "Program.h"
 #include "SongListForm.h"
 #include "config/Lang.h"
 #include "config/Settings.h"
@@ -29,7 +28,6 @@
 
 using mainwindow::Address;
 using mainwindow::Control;
-using mainwindow::ModalCloser;
 using mainwindow::SongStation;
 using mainwindow::WaitForSongs;
 using station::IcyServer;
@@ -47,12 +45,6 @@ QStringList BoxItems(TMainFRM& main) {
   for (const std::string& item : main.AddressItems()) items << Q(item);
   return items;
 }
-
-// A desktop with a system tray.
-class TrayDesktop : public StubDesktop {
- public:
-  bool SystemTrayAvailable() override { return true; }
-};
 
 }  // namespace
 
@@ -74,10 +66,8 @@ class MainWindowTest : public QObject {
 };
 
 void MainWindowTest::StartAndStopThroughTheButtons() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   IcyServer server(SongStation());
 
   auto* address = Control<QComboBox>(main, "AddressCB");
@@ -100,7 +90,7 @@ void MainWindowTest::StartAndStopThroughTheButtons() {
   QVERIFY(!Control<QTimer>(main, "GetQuickInfoTimer")->isActive());
   QVERIFY(WaitForEngineIdle());
   QCOMPARE(ConsoleText(main), QString("Connection closed."));
-  QVERIFY(std::filesystem::exists(home / ("rec/" + StreamClient.FirstFileName.Get())));
+  QVERIFY(std::filesystem::exists(f.home / ("rec/" + StreamClient.FirstFileName.Get())));
   QCOMPARE(address->itemText(0), Address(server));
   // Stop without a recording does nothing.
   Press(main, "StopBtn");
@@ -108,10 +98,8 @@ void MainWindowTest::StartAndStopThroughTheButtons() {
 }
 
 void MainWindowTest::KeyboardAndScreenReaders() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   IcyServer server(SongStation());
   main.show();
   main.activateWindow();
@@ -167,10 +155,8 @@ void MainWindowTest::KeyboardAndScreenReaders() {
 }
 
 void MainWindowTest::PlaylistAddressGoesThroughTheResolver() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   IcyServer station(SongStation());
   CannedHttpServer playlists;
   const std::string stream = "127.0.0.1:" + std::to_string(station.Port());
@@ -192,11 +178,9 @@ void MainWindowTest::PlaylistAddressGoesThroughTheResolver() {
 
 void MainWindowTest::RecentAddresses() {
   // Five, the fewest the settings dialog allows.
-  TestHome home("[Main Settings]\r\nLanguage=English\r\nMax Recents=5\r\n[ShoutCast]\r\n"
-                "Address List=127.0.0.1:1/|127.0.0.1:2/|127.0.0.1:3/|127.0.0.1:5/|127.0.0.1:6/|\r\n");
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f("[Main Settings]\r\nLanguage=English\r\nMax Recents=5\r\n[ShoutCast]\r\n"
+                   "Address List=127.0.0.1:1/|127.0.0.1:2/|127.0.0.1:3/|127.0.0.1:5/|127.0.0.1:6/|\r\n");
+  TMainFRM& main = f.Main();
   auto* address = Control<QComboBox>(main, "AddressCB");
   QCOMPARE(BoxItems(main), QStringList({"127.0.0.1:1/", "127.0.0.1:2/", "127.0.0.1:3/", "127.0.0.1:5/", "127.0.0.1:6/"}));
   QCOMPARE(address->currentText(), QString("127.0.0.1:1/"));
@@ -215,7 +199,7 @@ void MainWindowTest::RecentAddresses() {
   // A new one on a full list drops the oldest.
   QVERIFY(start("127.0.0.1:4/"));
   QCOMPARE(BoxItems(main), QStringList({"127.0.0.1:4/", "127.0.0.1:2/", "127.0.0.1:1/", "127.0.0.1:3/", "127.0.0.1:5/"}));
-  QVERIFY(QString::fromStdString(ReadTestFile(home / "System/settings.ini"))
+  QVERIFY(QString::fromStdString(ReadTestFile(f.home / "System/settings.ini"))
               .contains("Address List=127.0.0.1:4/|127.0.0.1:2/|127.0.0.1:1/|127.0.0.1:3/|127.0.0.1:5/|"));
   // Starting the address at the front keeps the list as it is.
   QVERIFY(start("127.0.0.1:4/"));
@@ -223,10 +207,8 @@ void MainWindowTest::RecentAddresses() {
 }
 
 void MainWindowTest::ScrollerCountsCharacters() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   auto* label = Control<QLabel>(main, "ConsoleMSGLabel");
   auto* move = Control<QTimer>(main, "MoveTimer");
   auto* wait = Control<QTimer>(main, "ScrollWaitTimer");
@@ -294,10 +276,8 @@ void MainWindowTest::ScrollerCountsCharacters() {
 }
 
 void MainWindowTest::TrayHintNamesTheSong() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   auto* tray = Control<QSystemTrayIcon>(main, "TrayIcon1");
   QCOMPARE(tray->toolTip(), QString("Airwavebottler 0.7.1.9"));
 
@@ -331,28 +311,26 @@ void MainWindowTest::TrayHintNamesTheSong() {
 }
 
 void MainWindowTest::FreeSpaceGuard() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   const QString reason = "Stopped because no more free space on drive /mnt/rec";
   auto volume = [](uint64_t freeBytes) { return std::optional<VolumeInfo>(VolumeInfo{"/mnt/rec", 1ull << 40, freeBytes}); };
 
   // Enough room, or a volume that cannot be reached: no stop reason.
-  desktop.volume = volume(kFreeSpaceThreshold);
+  f.desktop.volume = volume(kFreeSpaceThreshold);
   main.GetQuickInfoTimerTimer();
   QVERIFY(StreamClient.StopReason.Empty());
-  desktop.volume = std::optional<VolumeInfo>();
+  f.desktop.volume = std::optional<VolumeInfo>();
   main.GetQuickInfoTimerTimer();
   QVERIFY(StreamClient.StopReason.Empty());
   // A volume whose query measured nothing (a size of 0, as pseudo file
   // systems give) is no shortage either.
-  desktop.volume = std::optional<VolumeInfo>(VolumeInfo{"/mnt/rec", 0, 0});
+  f.desktop.volume = std::optional<VolumeInfo>(VolumeInfo{"/mnt/rec", 0, 0});
   main.GetQuickInfoTimerTimer();
   QVERIFY(StreamClient.StopReason.Empty());
 
   // Short of room with no recording: every later text shows the reason.
-  desktop.volume = volume(kFreeSpaceThreshold - 1);
+  f.desktop.volume = volume(kFreeSpaceThreshold - 1);
   main.GetQuickInfoTimerTimer();
   QCOMPARE(Q(StreamClient.StopReason.Get()), reason);
   // (It is longer than the line: stored with its leading space, it scrolls.)
@@ -370,7 +348,7 @@ void MainWindowTest::FreeSpaceGuard() {
   QVERIFY(WaitForEngineIdle());
   QCOMPARE(Q(main.Console().Message()), " " + reason);
   QVERIFY(!Control<QTimer>(main, "GetQuickInfoTimer")->isActive());
-  QVERIFY(std::filesystem::exists(home / ("rec/" + StreamClient.FirstFileName.Get())));
+  QVERIFY(std::filesystem::exists(f.home / ("rec/" + StreamClient.FirstFileName.Get())));
 }
 
 void MainWindowTest::DesktopVolumeOfAFolder() {
@@ -386,17 +364,14 @@ void MainWindowTest::DesktopVolumeOfAFolder() {
 }
 
 void MainWindowTest::LanguageCaptionsTheControlsByName() {
-  TestHome home;
-  WriteTestFile(home / "System/Languages/Test.lng",
+  ProgramFixture f(TestHome::DefaultSettings(), true);
+  WriteTestFile(f.home / "System/Languages/Test.lng",
                 "[Main form]\r\nConsoleMSGLabel=Setup\r\nConsoleMSG=Hello\r\nAboutAirwavebottlerHint=About it\r\n"
                 "MinimizeHint=Down\r\nCloseHint=Away\r\nInfoBtn=Facts\r\nSettingsBtn=Options\r\nBottleBtn=Go\r\n"
                 "StopBtn=Halt\r\nRipListBtn=Songs\r\nShoutcastBtn=Stations\r\nRipTimeLbl=Time:\r\n"
                 "StreamTypeLbl=Kind:\r\nBitrateLbl=Rate:\r\nAddressLbl=Station &URL:\r\nHide=Away\r\nShow=Back\r\n"
                 "Exit=Quit\r\n[Messages]\r\nUnknown=Nobody knows\r\nDisconnected=Gone.\r\n");
-  StubDesktop desktop;
-  ModalCloser closer;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  TMainFRM& main = f.Main();
   Settings.Language = "Test";
   main.ApplySettings();
 
@@ -419,23 +394,23 @@ void MainWindowTest::LanguageCaptionsTheControlsByName() {
   QCOMPARE(Control<QWidget>(main, "CloseBtn")->accessibleName(), QString("Away"));
   QCOMPARE(Control<QWidget>(main, "AddressCB")->accessibleName(), QString("Station URL"));
   QCOMPARE(Q(Lang.Disconnected.Get()), QString("Gone."));
-  QVERIFY(closer.seen.isEmpty());
+  QVERIFY(f.modals->seen.isEmpty());
 
   // A language without its "Main form" section: the error, and the settings
   // dialog to choose another.
-  WriteTestFile(home / "System/Languages/Broken.lng", "[Messages]\r\nDisconnected=x\r\n");
+  WriteTestFile(f.home / "System/Languages/Broken.lng", "[Messages]\r\nDisconnected=x\r\n");
   Settings.Language = "Broken";
   main.ApplySettings();
-  QCOMPARE(desktop.messages.back(), QString("Language file error!\r\n\r\nLanguage file is not loaded!"));
-  QVERIFY(closer.seen.contains("TSettingsFRM"));
+  QCOMPARE(f.desktop.messages.back(), QString("Language file error!\r\n\r\nLanguage file is not loaded!"));
+  QVERIFY(f.modals->seen.contains("TSettingsFRM"));
   QCOMPARE(Q(Lang.Disconnected.Get()), QString("Gone."));
 }
 
 void MainWindowTest::TrayMenuAndMinimise() {
-  TestHome home;
-  TrayDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  f.desktop.trayAvailable = true;
+  TMainFRM& main = f.Main();
+  TSongListFRM& songs = f.SongList();
   auto* hide = Control<QAction>(main, "Hide1");
   auto* show = Control<QAction>(main, "Show1");
   auto* menu = Control<QMenu>(main, "PopupMenu1");
@@ -445,22 +420,22 @@ void MainWindowTest::TrayMenuAndMinimise() {
   QVERIFY(!show->isVisible());
   main.show();
 
-  // The ripped-songs window opens beside the main window.
+  // The ripped-songs window opens beside the main window. (The directory
+  // window goes and comes the same way: its tests show it.)
   Press(main, "RipListBtn");
-  QVERIFY(SongListShown);
-  QVERIFY(SongListFRM->isVisible());
-  QCOMPARE(SongListFRM->frameGeometry().topLeft(), QPoint(main.frameGeometry().right() + 1, main.frameGeometry().top()));
+  QVERIFY(songs.Opened() && songs.isVisible());
+  QCOMPARE(songs.frameGeometry().topLeft(), QPoint(main.frameGeometry().right() + 1, main.frameGeometry().top()));
 
   // Minimise hides both; the menu offers Show.
   Press(main, "MinimizeBtn");
   QVERIFY(!main.isVisible());
-  QVERIFY(!SongListFRM->isVisible());
+  QVERIFY(!songs.isVisible());
   QVERIFY(!hide->isVisible());
   QVERIFY(show->isVisible());
   // A double click brings both back and leaves the menu as it is.
   main.TrayIcon1DblClick();
   QVERIFY(main.isVisible());
-  QVERIFY(SongListFRM->isVisible());
+  QVERIFY(songs.isVisible());
   QVERIFY(show->isVisible());
   // Show while visible only brings it to the front and puts the menu right.
   show->trigger();
@@ -472,10 +447,19 @@ void MainWindowTest::TrayMenuAndMinimise() {
   QVERIFY(!main.isVisible());
   show->trigger();
   QVERIFY(main.isVisible());
-  QVERIFY(!SongListFRM->isVisible());
+  QVERIFY(!songs.isVisible());
   // A double click on a visible window does nothing.
   main.TrayIcon1DblClick();
-  QVERIFY(!SongListFRM->isVisible());
+  QVERIFY(!songs.isVisible());
+  // A window closed by its own button stays behind when the main window
+  // goes to the tray and comes back.
+  QVERIFY(songs.Opened());
+  songs.show();
+  QTest::mouseClick(songs.CloseBtn, Qt::LeftButton);
+  QVERIFY(!songs.Opened());
+  hide->trigger();
+  main.TrayIcon1DblClick();
+  QVERIFY(main.isVisible() && !songs.isVisible());
 
   // The tray icon is the one the settings choose, of four of their own.
   const QList<QIcon>& icons = main.TrayIconList;
@@ -493,10 +477,8 @@ void MainWindowTest::TrayMenuAndMinimise() {
 }
 
 void MainWindowTest::NoTrayMinimisesToTheTaskBar() {
-  TestHome home;
-  StubDesktop desktop;  // no system tray
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;  // a desktop without a system tray
+  TMainFRM& main = f.Main();
   main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&main));
   Press(main, "MinimizeBtn");

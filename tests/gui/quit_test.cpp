@@ -12,7 +12,7 @@
 #include "GuiFixture.h"
 #include "IcyServer.h"
 #include "MainWindowHelpers.h"
-#include "Program.h"
+#include "Application.h"
 #include "StopSignals.h"
 #include "TempDir.h"
 #include "engine/StreamClient.h"
@@ -56,13 +56,11 @@ void QuitTest::QuittingDuringARecordingLeavesEveryFileWhole_data() {
 void QuitTest::QuittingDuringARecordingLeavesEveryFileWhole() {
   QFETCH(QString, how);
   // One file with a CUE sheet, an HTML song list and a PLS playlist.
-  TestHome home(
+  ProgramFixture f(
       "[Main Settings]\r\nLanguage=English\r\nMax Recents=5\r\nSplit Files=0\r\nCreate Songlist=1\r\n"
       "Songlist Type=1\r\nCreate Playlist=1\r\nPLS=1\r\n[File Settings]\r\nCreate CUE Files=1\r\n"
       "[ShoutCast]\r\nAddress List=\r\n");
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  TMainFRM& main = f.Main();
   IcyServer server(SongStation());
   Control<QComboBox>(main, "AddressCB")->setEditText(Address(server));
   QTest::mouseClick(Control<QPushButton>(main, "StartBtn"), Qt::LeftButton);
@@ -87,7 +85,7 @@ void QuitTest::QuittingDuringARecordingLeavesEveryFileWhole() {
   QVERIFY(!RecordingActive());
   QCOMPARE(RunningWorkers(), 0);
 
-  const std::string folder = home / "rec";
+  const std::string folder = f.home / "rec";
   const std::string audioName = StreamClient.FirstFileName;
   const int songs = StreamClient.SongCount;
   // The audio: every complete block, exactly as the station sent it.

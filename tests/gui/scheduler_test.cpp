@@ -57,10 +57,8 @@ class SchedulerTest : public QObject {
 };
 
 void SchedulerTest::StartsAtTheTimeAndStopsAfterTheLength() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   IcyServer server(SongStation());
   auto* timer = Control<QTimer>(main, "SchedulderTimer");
 
@@ -78,7 +76,7 @@ void SchedulerTest::StartsAtTheTimeAndStopsAfterTheLength() {
   QTRY_VERIFY_WITH_TIMEOUT(!RecordingActive(), 10000);
   QVERIFY(WaitForEngineIdle());
   QCOMPARE(Control<QLabel>(main, "ConsoleMSGLabel")->text(), QString("Disconnected."));
-  QVERIFY(std::filesystem::file_size(home / ("rec/" + StreamClient.FirstFileName.Get())) > 0);
+  QVERIFY(std::filesystem::file_size(f.home / ("rec/" + StreamClient.FirstFileName.Get())) > 0);
   QVERIFY(!timer->isActive());
   QVERIFY(Settings.ScheduledRun);
   QTest::qWait(700);
@@ -86,10 +84,8 @@ void SchedulerTest::StartsAtTheTimeAndStopsAfterTheLength() {
 }
 
 void SchedulerTest::DailyScheduleArmsItselfAgain() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   IcyServer server(SongStation());
 
   // Another date: a daily schedule fires all the same, and with a length
@@ -107,11 +103,9 @@ void SchedulerTest::DailyScheduleArmsItselfAgain() {
 }
 
 void SchedulerTest::StartWaitsForTheFinishingRecording() {
-  TestHome home("[Main Settings]\r\nLanguage=English\r\nMax Recents=5\r\nCreate Songlist=1\r\n[ShoutCast]\r\n"
+  ProgramFixture f("[Main Settings]\r\nLanguage=English\r\nMax Recents=5\r\nCreate Songlist=1\r\n[ShoutCast]\r\n"
                 "Address List=\r\n");
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  TMainFRM& main = f.Main();
   IcyServer first(SongStation());
   IcyServer scheduled(SongStation());
   auto* address = Control<QComboBox>(main, "AddressCB");
@@ -134,17 +128,15 @@ void SchedulerTest::StartWaitsForTheFinishingRecording() {
   QVERIFY(Settings.ScheduledRun);
   QCOMPARE(address->currentText(), Address(scheduled));
   QVERIFY(Control<QTimer>(main, "GetQuickInfoTimer")->isActive());
-  QVERIFY(std::filesystem::exists(home / ("rec/" + firstFile + ".txt")));
+  QVERIFY(std::filesystem::exists(f.home / ("rec/" + firstFile + ".txt")));
   QCOMPARE(first.ConnectionCount(), 1);
   main.DisconnectClick();
   QVERIFY(WaitForEngineIdle());
 }
 
 void SchedulerTest::BlankOrBadAddressDisarms() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   auto* timer = Control<QTimer>(main, "SchedulderTimer");
 
   // A blank address switches the scheduler off and forgets the scheduled run.

@@ -1,7 +1,9 @@
 // The settings dialog driven through its controls, found by their names: the
-// values it opens with, the dependencies between its options, what it
-// writes at once and what only Save writes, Save's steps and failures, the
-// drive view, and the keyboard.
+// values it opens with, every control's way to its setting and back, the
+// dependencies between its options, what it writes at once and what only
+// Save writes, Save's steps and failures, the drive view, and the keyboard.
+// Most of it is the dialog alone; what Save does to the main window is seen
+// through the main window's own dialog.
 
 #include <QAccessible>
 #include <QApplication>
@@ -21,11 +23,15 @@
 #include <map>
 #include <set>
 
+#include "Artwork.h"
 #include "GuiFixture.h"
 #include "IcyServer.h"
 #include "SettingsForm.h"
+#include "config/IniFile.h"
 #include "config/Lang.h"
+#include "config/ProgramFolder.h"
 #include "config/Settings.h"
+#include "config/SettingsFile.h"
 #include "display/StatusTexts.h"
 #include "engine/StreamClient.h"
 
@@ -100,6 +106,35 @@ station::IcyServerOptions Station() {
   return options;
 }
 
+// The dialog alone, as the main window would make it: a program folder with
+// `settings`, loaded as start-up loads them, the program's tray icons, and
+// `addresses` as the address box's entries. Each Open makes a new dialog
+// from Settings as they are then.
+class LoneDialog {
+ public:
+  explicit LoneDialog(const std::string& settings, std::vector<std::string> addresses = {})
+      : home(settings), addresses_(std::move(addresses)) {
+    desktop.volume = RoomyVolume();
+    ResetSettingsToStartup();
+    SetUpProgramFolder(home.Path());
+    LoadSettings();
+  }
+  TSettingsFRM& Open() {
+    dialog_ = std::make_unique<TSettingsFRM>(nullptr, TrayIcons(), addresses_);
+    dialog_->show();
+    return *dialog_;
+  }
+  std::string File() const { return ReadTestFile(home / "System/settings.ini"); }
+
+  TestHome home;
+  StubDesktop desktop;
+
+ private:
+  QtFrontEnd frontEnd_;
+  std::vector<std::string> addresses_;
+  std::unique_ptr<TSettingsFRM> dialog_;
+};
+
 // Starts a recording from the main window and waits until it is connected.
 bool StartRecording(TMainFRM& main, const station::IcyServer& server) {
   Control<QComboBox>(main, "AddressCB")->setEditText(QString("127.0.0.1:%1/").arg(server.Port()));
@@ -114,6 +149,7 @@ class SettingsDialogTest : public QObject {
  private slots:
   void FirstStartOpensWithTheZeroValuesPulledIntoRange();
   void StoredValuesOutsideTheRangesArePulledIn();
+  void EveryControlReachesItsSettingAndComesBack();
   void CueAndSplitDependencies();
   void FormatButtonsAndFolderPickerWriteAtOnce();
   void SaveStopsARunningRecordingEvenWhenNothingChanged();
@@ -207,12 +243,8 @@ void SettingsDialogTest::StoredValuesOutsideTheRangesArePulledIn() {
       {{}, "[Schedulder]\r\nStart Year=2400\r\n", {{"SpinEdit2", 2100}}, {"Start Year=2100"}},
   };
   for (const Case& c : cases) {
-    TestHome home(SettingsText(c.mainSettings, c.scheduler));
-    StubDesktop desktop;
-    desktop.volume = RoomyVolume();
-    TestProgram program(home);
-    TSettingsFRM dialog(&program.Main());
-    dialog.show();
+    LoneDialog lone(SettingsText(c.mainSettings, c.scheduler));
+    TSettingsFRM& dialog = lone.Open();
     for (const auto& [name, value] : c.shown) {
       const int shown = name == "TrayIconBar" ? Control<QSlider>(dialog, "TrayIconBar")->value()
                                               : Value(dialog, name.c_str());
@@ -221,21 +253,17 @@ void SettingsDialogTest::StoredValuesOutsideTheRangesArePulledIn() {
     // The preview shows the icon the slider chose.
     const int icon = Control<QSlider>(dialog, "TrayIconBar")->value();
     QCOMPARE(Control<QLabel>(dialog, "TrayIconPreview")->pixmap().toImage(),
-             program.Main().TrayIconList[icon].pixmap(QSize(32, 32), dialog.devicePixelRatioF()).toImage());
+             TrayIcons()[icon].pixmap(QSize(32, 32), dialog.devicePixelRatioF()).toImage());
     Click(dialog, "SaveBtn");
     QVERIFY(!dialog.isVisible());
-    const std::string file = ReadTestFile(home / "System/settings.ini");
+    const std::string file = lone.File();
     for (const std::string& entry : c.stored) QCOMPARE(Entry(file, entry.substr(0, entry.find('='))), entry);
   }
 
   // Typed values are pulled in when the box is left; what is not a number
   // counts as the lower bound.
-  TestHome home(SettingsText());
-  StubDesktop desktop;
-  desktop.volume = RoomyVolume();
-  TestProgram program(home);
-  TSettingsFRM dialog(&program.Main());
-  dialog.show();
+  LoneDialog lone(SettingsText());
+  TSettingsFRM& dialog = lone.Open();
   QVERIFY(QTest::qWaitForWindowActive(&dialog));
   auto* recents = Control<QSpinBox>(dialog, "SpinEdit1");
   auto* speed = Control<QSpinBox>(dialog, "ScrollerSpeedSpin");
@@ -250,6 +278,184 @@ void SettingsDialogTest::StoredValuesOutsideTheRangesArePulledIn() {
     speed->setFocus();
     QCOMPARE(recents->value(), value);
     QCOMPARE(recents->text(), QString::number(value));
+  }
+}
+
+// Written from the dialog's description and the settings file's keys: each
+// control of the dialog, the setting it holds, and where that setting is
+// stored. Every number gets a value that no other row uses; the switches are
+// turned on one at a time, so that a value taken from a neighbour, a pair of
+// buttons read the wrong way round or a value that Save drops shows.
+namespace binding {
+
+struct Stored {
+  const char* section;
+  const char* key;
+};
+
+struct NumberRow {
+  const char* control;  // a number box or the slider
+  int value;
+  std::optional<Stored> stored;  // none: not kept in the file; else the file holds the value shown
+};
+
+// The length's seconds last until the program ends and are not stored.
+const NumberRow kNumbers[] = {
+    {"SpinEdit1", 17, Stored{"Main Settings", "Max Recents"}},
+    {"BrowserRefreshSpin", 3, Stored{"Main Settings", "Browser Refresh"}},
+    {"ScrollerSpeedSpin", 120, Stored{"Main Settings", "Text Speed"}},
+    {"ScrollerWaitTimeSpin", 4, Stored{"Main Settings", "Scroller Wait"}},
+    {"TrayIconBar", 2, Stored{"Main Settings", "Tray Icon Index"}},
+    {"SpinEdit2", 2042, Stored{"Schedulder", "Start Year"}},
+    {"SpinEdit3", 11, Stored{"Schedulder", "Start Month"}},
+    {"SpinEdit4", 29, Stored{"Schedulder", "Start Day"}},
+    {"SpinEdit5", 13, Stored{"Schedulder", "Start Hour"}},
+    {"SpinEdit6", 41, Stored{"Schedulder", "Start Minute"}},
+    {"SpinEdit7", 37, Stored{"Schedulder", "Start Second"}},
+    {"SpinEdit8", 6, Stored{"Schedulder", "Length Hour"}},
+    {"SpinEdit9", 53, Stored{"Schedulder", "Length Minute"}},
+    {"SpinEdit10", 19, std::nullopt},
+};
+
+struct SwitchRow {
+  const char* on;   // the check box, or the radio button checked for "on"
+  const char* off;  // the other radio button of a pair; empty for a check box
+  Stored stored;
+};
+
+const SwitchRow kSwitches[] = {
+    {"CreateCueCB", "", {"File Settings", "Create CUE Files"}},
+    {"UseWinampEmulation", "", {"Emulation", "Use Winamp Emulation"}},
+    {"ReconnectCB", "", {"Main Settings", "Reconnect"}},
+    {"CreateSonglistCB", "", {"Main Settings", "Create Songlist"}},
+    {"HTMLFormatRB", "TextFormatRB", {"Main Settings", "Songlist Type"}},
+    {"PlaylistCB", "", {"Main Settings", "Create Playlist"}},
+    {"PLSRB", "M3URB", {"Main Settings", "PLS"}},
+    {"SplitStreamCB", "", {"Main Settings", "Split Files"}},
+    {"SplitToNewFolderCB", "", {"Main Settings", "New Folder"}},
+    {"WriteID3TagCB", "", {"Main Settings", "ID3Tag"}},
+    {"DeleteIncompleteFileCB", "", {"Main Settings", "Delete Incomplete Files"}},
+    {"SetFolderIconCB", "", {"Main Settings", "Set Folder Icon"}},
+    {"FolderNameFromStreamRB", "FolderNameFromDTRB", {"Main Settings", "Folder Name"}},
+    {"UseScedulderCB", "", {"Schedulder", "Use Schedulder"}},
+    {"DaylyCB", "", {"Scedulder", "Dayly Record"}},
+};
+
+// The controls that hold a text: the language chosen from the list, the
+// timed recording's address typed in, and the save folder shown in Edit1
+// (its Browse button picks it).
+const char* const kTexts[] = {"LanguageCB", "AddressListCB", "Edit1"};
+
+std::string Read(const IniFile& file, const Stored& stored) { return file.ReadString(stored.section, stored.key, "?"); }
+
+void SetSwitch(TSettingsFRM& dialog, const SwitchRow& row, bool on) {
+  if (*row.off)
+    Control<QAbstractButton>(dialog, on ? row.on : row.off)->setChecked(true);
+  else
+    Control<QAbstractButton>(dialog, row.on)->setChecked(on);
+}
+
+int NumberShown(TSettingsFRM& dialog, const char* control) {
+  if (auto* slider = dialog.findChild<QSlider*>(control)) return slider->value();
+  return Value(dialog, control);
+}
+
+}  // namespace binding
+
+void SettingsDialogTest::EveryControlReachesItsSettingAndComesBack() {
+  using namespace binding;
+  const std::vector<std::string> addresses = {"one:80", "two:8000/x"};
+  LoneDialog lone(SettingsText(), addresses);
+  fs::create_directories(lone.home / "picked");
+  lone.desktop.pickedFolder = Text(lone.home / "picked");
+
+  // The table names every control that holds a value.
+  {
+    TSettingsFRM& dialog = lone.Open();
+    std::set<QString> named(std::begin(kTexts), std::end(kTexts));
+    for (const NumberRow& row : kNumbers) named.insert(row.control);
+    for (const SwitchRow& row : kSwitches) named.insert({row.on, row.off});
+    named.erase("");
+    std::set<QString> controls;
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+      if (button->isCheckable()) controls.insert(button->objectName());
+    for (QSpinBox* box : dialog.findChildren<QSpinBox*>()) controls.insert(box->objectName());
+    for (QSlider* slider : dialog.findChildren<QSlider*>()) controls.insert(slider->objectName());
+    for (QComboBox* box : dialog.findChildren<QComboBox*>()) controls.insert(box->objectName());
+    for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+      if (!qobject_cast<QComboBox*>(edit->parentWidget()) && !qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+        controls.insert(edit->objectName());
+    QCOMPARE(controls, named);
+  }
+
+  // The numbers and the texts, each its own value; Save's requests in its order.
+  {
+    TSettingsFRM& dialog = lone.Open();
+    QStringList requests;
+    int kept = 0;
+    connect(&dialog, &TSettingsFRM::StopRequested, [&] { requests << "stop"; });
+    connect(&dialog, &TSettingsFRM::AddressesKept, [&](int maxRecents) {
+      requests << "addresses";
+      kept = maxRecents;
+    });
+    connect(&dialog, &TSettingsFRM::Saved, [&] { requests << "saved"; });
+    for (const NumberRow& row : kNumbers) {
+      if (auto* slider = dialog.findChild<QSlider*>(row.control))
+        slider->setValue(row.value);
+      else
+        Control<QSpinBox>(dialog, row.control)->setValue(row.value);
+    }
+    auto* languages = Control<QComboBox>(dialog, "LanguageCB");
+    languages->setCurrentIndex(languages->findText("Deutsch"));
+    Control<QComboBox>(dialog, "AddressListCB")->setEditText(" typed:9000/a ");
+    Click(dialog, "BrowseBtn");
+    Click(dialog, "SaveBtn");
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(requests, QStringList({"stop", "addresses", "saved"}));
+    QCOMPARE(kept, 17);
+
+    const IniFile file = LoadIniFile(lone.home / "System/settings.ini");
+    for (const NumberRow& row : kNumbers)
+      if (row.stored) QVERIFY2(Read(file, *row.stored) == std::to_string(row.value), row.control);
+    QCOMPARE(int(::Settings.LengthSecond), 19);
+    QCOMPARE(int(::Settings.ScrollerWait), 4000);
+    QCOMPARE(int(::Settings.BrowserRefresh), 180000);
+    QCOMPARE(Read(file, {"Main Settings", "Language"}), std::string("Deutsch"));
+    QCOMPARE(Read(file, {"Schedulder", "Radio Address"}), std::string("typed:9000/a"));
+    QCOMPARE(Read(file, {"File Settings", "Destination Folder"}), lone.home / "picked");
+  }
+  // Read back from the file as start-up reads it, the dialog shows them again.
+  {
+    ResetSettingsToStartup();
+    LoadSettings();
+    ::Settings.LengthSecond = 19;
+    TSettingsFRM& dialog = lone.Open();
+    for (const NumberRow& row : kNumbers) QVERIFY2(NumberShown(dialog, row.control) == row.value, row.control);
+    QCOMPARE(Control<QComboBox>(dialog, "LanguageCB")->currentText(), QString("Deutsch"));
+    QCOMPARE(Control<QComboBox>(dialog, "AddressListCB")->currentText(), QString("typed:9000/a"));
+    QCOMPARE(Control<QLineEdit>(dialog, "Edit1")->text(), Text(lone.home / "picked"));
+  }
+
+  // The switches, one at a time on.
+  for (const SwitchRow& on : kSwitches) {
+    {
+      TSettingsFRM& dialog = lone.Open();
+      for (const SwitchRow& row : kSwitches) SetSwitch(dialog, row, false);
+      SetSwitch(dialog, on, true);
+      Click(dialog, "SaveBtn");
+      QVERIFY2(!dialog.isVisible(), on.on);
+    }
+    const IniFile file = LoadIniFile(lone.home / "System/settings.ini");
+    for (const SwitchRow& row : kSwitches)
+      QVERIFY2(Read(file, row.stored) == (&row == &on ? "1" : "0"), (std::string(on.on) + ": " + row.stored.key).c_str());
+    ResetSettingsToStartup();
+    LoadSettings();
+    TSettingsFRM& dialog = lone.Open();
+    for (const SwitchRow& row : kSwitches) {
+      const bool shownOn = Checked(dialog, row.on);
+      QVERIFY2(shownOn == (&row == &on), (std::string(on.on) + ": " + row.on).c_str());
+      if (*row.off) QVERIFY2(Checked(dialog, row.off) != shownOn, row.off);
+    }
   }
 }
 
@@ -275,12 +481,8 @@ void SettingsDialogTest::CueAndSplitDependencies() {
       {"unchecking split changes nothing else", {{"Split Files", "1"}}, "", {"SplitStreamCB"}, false, false, {}},
   };
   for (const Case& c : cases) {
-    TestHome home(SettingsText(c.mainSettings, c.fileSettings));
-    StubDesktop desktop;
-    desktop.volume = RoomyVolume();
-    TestProgram program(home);
-    TSettingsFRM dialog(&program.Main());
-    dialog.show();
+    LoneDialog lone(SettingsText(c.mainSettings, c.fileSettings));
+    TSettingsFRM& dialog = lone.Open();
     ShowPage(dialog, 2);
     for (const char* name : c.clicks) Click(dialog, name);
     QVERIFY2(Checked(dialog, "CreateCueCB") == c.cue, c.what);
@@ -292,12 +494,8 @@ void SettingsDialogTest::CueAndSplitDependencies() {
   }
 
   // Disabled options keep their state, and Save takes it over.
-  TestHome home(SettingsText({{"Split Files", "1"}, {"New Folder", "1"}, {"ID3Tag", "1"}}));
-  StubDesktop desktop;
-  desktop.volume = RoomyVolume();
-  TestProgram program(home);
-  TSettingsFRM dialog(&program.Main());
-  dialog.show();
+  LoneDialog lone(SettingsText({{"Split Files", "1"}, {"New Folder", "1"}, {"ID3Tag", "1"}}));
+  TSettingsFRM& dialog = lone.Open();
   ShowPage(dialog, 2);
   QVERIFY(Enabled(dialog, "SplitToNewFolderCB"));
   QVERIFY(Checked(dialog, "SplitToNewFolderCB"));
@@ -316,16 +514,12 @@ void SettingsDialogTest::CueAndSplitDependencies() {
 }
 
 void SettingsDialogTest::FormatButtonsAndFolderPickerWriteAtOnce() {
-  TestHome home(SettingsText());
-  StubDesktop desktop;
-  desktop.volume = RoomyVolume();
-  TestProgram program(home);
-  const std::string file = ReadTestFile(home / "System/settings.ini");
+  LoneDialog lone(SettingsText());
+  const std::string file = lone.File();
   const std::string folder = ::Settings.DestinationFolder;
-  fs::create_directories(home / "picked");
+  fs::create_directories(lone.home / "picked");
   {
-    TSettingsFRM dialog(&program.Main());
-    dialog.show();
+    TSettingsFRM& dialog = lone.Open();
     ShowPage(dialog, 1);
     QVERIFY(!Enabled(dialog, "HTMLFormatRB"));
     Click(dialog, "CreateSonglistCB");
@@ -339,53 +533,51 @@ void SettingsDialogTest::FormatButtonsAndFolderPickerWriteAtOnce() {
     // A cancelled picker changes nothing, and the box shows the folder again.
     path->setText("/typed/over");
     Click(dialog, "BrowseBtn");
-    QCOMPARE(desktop.folderPicks, 1);
+    QCOMPARE(lone.desktop.folderPicks, 1);
     QCOMPARE(::Settings.DestinationFolder.Get(), folder);
     QCOMPARE(path->text(), Text(folder));
-    desktop.pickedFolder = Text(home / "picked");
+    lone.desktop.pickedFolder = Text(lone.home / "picked");
     Click(dialog, "BrowseBtn");
-    QCOMPARE(::Settings.DestinationFolder.Get(), home / "picked");
-    QCOMPARE(path->text(), Text(home / "picked"));
+    QCOMPARE(::Settings.DestinationFolder.Get(), lone.home / "picked");
+    QCOMPARE(path->text(), Text(lone.home / "picked"));
     dialog.reject();
   }
   // Both stay, though nothing was saved: the song list itself was not taken over.
   QVERIFY(::Settings.SonglistHTML);
   QVERIFY(!::Settings.CreateSonglist);
-  QCOMPARE(::Settings.DestinationFolder.Get(), home / "picked");
-  QCOMPARE(ReadTestFile(home / "System/settings.ini"), file);
+  QCOMPARE(::Settings.DestinationFolder.Get(), lone.home / "picked");
+  QCOMPARE(lone.File(), file);
 
-  TSettingsFRM dialog(&program.Main());
-  dialog.show();
+  TSettingsFRM& dialog = lone.Open();
   ShowPage(dialog, 1);
   Click(dialog, "CreateSonglistCB");
   Click(dialog, "TextFormatRB");
   QVERIFY(!::Settings.SonglistHTML);
   // A path typed into the box is never taken over.
   ShowPage(dialog, 0);
-  Control<QLineEdit>(dialog, "Edit1")->setText(Text(home / "typed"));
+  Control<QLineEdit>(dialog, "Edit1")->setText(Text(lone.home / "typed"));
   Click(dialog, "SaveBtn");
   QVERIFY(!dialog.isVisible());
-  QCOMPARE(::Settings.DestinationFolder.Get(), home / "picked");
-  QCOMPARE(Entry(ReadTestFile(home / "System/settings.ini"), "Destination Folder"),
-           "Destination Folder=" + home / "picked");
-  QCOMPARE(Entry(ReadTestFile(home / "System/settings.ini"), "Songlist Type"), std::string("Songlist Type=0"));
+  QCOMPARE(::Settings.DestinationFolder.Get(), lone.home / "picked");
+  QCOMPARE(Entry(lone.File(), "Destination Folder"),
+           "Destination Folder=" + lone.home / "picked");
+  QCOMPARE(Entry(lone.File(), "Songlist Type"), std::string("Songlist Type=0"));
 }
 
 void SettingsDialogTest::SaveStopsARunningRecordingEvenWhenNothingChanged() {
-  TestHome home(SettingsText());
-  StubDesktop desktop;
-  desktop.volume = RoomyVolume();
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f(SettingsText());
+  f.desktop.volume = RoomyVolume();
+  TMainFRM& main = f.Main();
   station::IcyServer server(Station());
   QVERIFY(StartRecording(main, server));
 
-  TSettingsFRM dialog(&main);
+  std::unique_ptr<TSettingsFRM> opened = main.CreateSettingsDialog();
+  TSettingsFRM& dialog = *opened;
   dialog.show();
   Click(dialog, "SaveBtn");
   // Stopped as the stop button stops it.
   QVERIFY(!Control<QTimer>(main, "GetQuickInfoTimer")->isActive());
-  QCOMPARE(main.TrayIcon1->toolTip(), Text(IdleTrayHint()));
+  QCOMPARE(main.Tray->Icon->toolTip(), Text(IdleTrayHint()));
   QVERIFY(WaitForEngineIdle());
   QVERIFY(!StreamClient.IsConnected);
   QVERIFY(!dialog.isVisible());
@@ -393,14 +585,13 @@ void SettingsDialogTest::SaveStopsARunningRecordingEvenWhenNothingChanged() {
 }
 
 void SettingsDialogTest::SaveTakesTheValuesOverWritesAndApplies() {
-  TestHome home(SettingsText({{"Max Recents", "10"}}, "", "one:80|two:80|three:80|four:80|five:80|six:80|"));
-  StubDesktop desktop;
-  desktop.volume = RoomyVolume();
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f(SettingsText({{"Max Recents", "10"}}, "", "one:80|two:80|three:80|four:80|five:80|six:80|"));
+  f.desktop.volume = RoomyVolume();
+  TMainFRM& main = f.Main();
   QCOMPARE(main.AddressCB->count(), 6);
 
-  TSettingsFRM dialog(&main);
+  std::unique_ptr<TSettingsFRM> opened = main.CreateSettingsDialog();
+  TSettingsFRM& dialog = *opened;
   dialog.show();
   Control<QSpinBox>(dialog, "ScrollerSpeedSpin")->setValue(120);
   Control<QSpinBox>(dialog, "ScrollerWaitTimeSpin")->setValue(4);
@@ -421,7 +612,7 @@ void SettingsDialogTest::SaveTakesTheValuesOverWritesAndApplies() {
   QCOMPARE(int(::Settings.LengthSecond), 30);
   QCOMPARE(int(::Settings.TrayIconIndex), 2);
   QVERIFY(bool(::Settings.Reconnect));
-  const std::string file = ReadTestFile(home / "System/settings.ini");
+  const std::string file = ReadTestFile(f.home / "System/settings.ini");
   for (const char* entry : {"Text Speed=120", "Scroller Wait=4", "Browser Refresh=3", "Max Recents=5", "Tray Icon Index=2",
                             "Use Schedulder=1", "Reconnect=1", "Address List=one:80|two:80|three:80|four:80|five:80|"}) {
     const std::string text = entry;
@@ -435,26 +626,25 @@ void SettingsDialogTest::SaveTakesTheValuesOverWritesAndApplies() {
 }
 
 void SettingsDialogTest::AChosenLanguageMustStillBeInstalled() {
-  TestHome home(SettingsText());
-  StubDesktop desktop;
-  desktop.volume = RoomyVolume();
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f(SettingsText());
+  f.desktop.volume = RoomyVolume();
+  TMainFRM& main = f.Main();
   station::IcyServer server(Station());
   QVERIFY(StartRecording(main, server));
   // Starting put the address into the file.
-  const std::string file = ReadTestFile(home / "System/settings.ini");
+  const std::string file = ReadTestFile(f.home / "System/settings.ini");
   {
-    TSettingsFRM dialog(&main);
+    std::unique_ptr<TSettingsFRM> opened = main.CreateSettingsDialog();
+    TSettingsFRM& dialog = *opened;
     dialog.show();
     auto* languages = Control<QComboBox>(dialog, "LanguageCB");
     languages->setCurrentIndex(languages->findText("Deutsch"));
-    fs::remove(home / "System/Languages/Deutsch.lng");
+    fs::remove(f.home / "System/Languages/Deutsch.lng");
     Control<QSpinBox>(dialog, "SpinEdit1")->setValue(9);
     Click(dialog, "SaveBtn");
-    QCOMPARE(desktop.messages, std::vector<QString>{"You must select a valid language from the list!"});
+    QCOMPARE(f.desktop.messages, std::vector<QString>{"You must select a valid language from the list!"});
     QVERIFY(dialog.isVisible());
-    QCOMPARE(ReadTestFile(home / "System/settings.ini"), file);
+    QCOMPARE(ReadTestFile(f.home / "System/settings.ini"), file);
     // The recording was stopped and the values taken over before the check.
     QCOMPARE(Control<QLabel>(main, "ConsoleMSGLabel")->text(), Text(Lang.Disconnected.Get()));
     QVERIFY(!Control<QTimer>(main, "GetQuickInfoTimer")->isActive());
@@ -466,10 +656,11 @@ void SettingsDialogTest::AChosenLanguageMustStillBeInstalled() {
     languages->setCurrentIndex(languages->findText("English"));
     Click(dialog, "SaveBtn");
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(Entry(ReadTestFile(home / "System/settings.ini"), "Language"), std::string("Language=English"));
+    QCOMPARE(Entry(ReadTestFile(f.home / "System/settings.ini"), "Language"), std::string("Language=English"));
   }
   // A name typed into the box is not taken, and not checked.
-  TSettingsFRM dialog(&main);
+  std::unique_ptr<TSettingsFRM> opened = main.CreateSettingsDialog();
+  TSettingsFRM& dialog = *opened;
   dialog.show();
   QVERIFY(QTest::qWaitForWindowActive(&dialog));
   auto* languages = Control<QComboBox>(dialog, "LanguageCB");
@@ -479,15 +670,11 @@ void SettingsDialogTest::AChosenLanguageMustStillBeInstalled() {
   Click(dialog, "SaveBtn");
   QVERIFY(!dialog.isVisible());
   QCOMPARE(::Settings.Language.Get(), std::string("English"));
-  QCOMPARE(desktop.messages.size(), size_t(1));
+  QCOMPARE(f.desktop.messages.size(), size_t(1));
 }
 
 void SettingsDialogTest::RadioAddressRules() {
-  TestHome home(SettingsText({}, "[Schedulder]\r\nRadio Address=  old:80  \r\n", "one:80|two:8000/x|"));
-  StubDesktop desktop;
-  desktop.volume = RoomyVolume();
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  LoneDialog lone(SettingsText({}, "[Schedulder]\r\nRadio Address=  old:80  \r\n"), {"one:80", "two:8000/x"});
 
   struct Case {
     const char* what;
@@ -511,8 +698,7 @@ void SettingsDialogTest::RadioAddressRules() {
   };
   for (const Case& c : cases) {
     ::Settings.RadioAddress = "old:80";
-    TSettingsFRM dialog(&main);
-    dialog.show();
+    TSettingsFRM& dialog = lone.Open();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     ShowPage(dialog, 3);
     auto* box = Control<QComboBox>(dialog, "AddressListCB");
@@ -524,49 +710,45 @@ void SettingsDialogTest::RadioAddressRules() {
     Click(dialog, "SaveBtn");
     QVERIFY2(!dialog.isVisible(), c.what);
     QVERIFY2(::Settings.RadioAddress.Get() == c.stored, c.what);
-    QCOMPARE(Entry(ReadTestFile(home / "System/settings.ini"), "Radio Address"), "Radio Address=" + c.stored);
+    QCOMPARE(Entry(lone.File(), "Radio Address"), "Radio Address=" + c.stored);
   }
 }
 
 void SettingsDialogTest::AnUnwritableSettingsFileIsReported() {
-  TestHome home(SettingsText());
-  StubDesktop desktop;
-  desktop.volume = RoomyVolume();
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
-  const std::string file = ReadTestFile(home / "System/settings.ini");
+  ProgramFixture f(SettingsText());
+  f.desktop.volume = RoomyVolume();
+  TMainFRM& main = f.Main();
+  const std::string file = ReadTestFile(f.home / "System/settings.ini");
   // The new file is written beside the old one first; here it cannot be.
-  fs::create_directories(home / "System/settings.ini.tmp/inside");
+  fs::create_directories(f.home / "System/settings.ini.tmp/inside");
   const int interval = Control<QTimer>(main, "MoveTimer")->interval();
 
-  TSettingsFRM dialog(&main);
+  std::unique_ptr<TSettingsFRM> opened = main.CreateSettingsDialog();
+  TSettingsFRM& dialog = *opened;
   dialog.show();
   Control<QSpinBox>(dialog, "ScrollerSpeedSpin")->setValue(interval + 100);
   Click(dialog, "SaveBtn");
-  QCOMPARE(desktop.messages, std::vector<QString>{Text("Unable to write to " + home / "System/settings.ini")});
+  QCOMPARE(f.desktop.messages, std::vector<QString>{Text("Unable to write to " + f.home / "System/settings.ini")});
   QVERIFY(dialog.isVisible());
-  QCOMPARE(ReadTestFile(home / "System/settings.ini"), file);
+  QCOMPARE(ReadTestFile(f.home / "System/settings.ini"), file);
   // Not applied either.
   QCOMPARE(Control<QTimer>(main, "MoveTimer")->interval(), interval);
 
-  fs::remove_all(home / "System/settings.ini.tmp");
+  fs::remove_all(f.home / "System/settings.ini.tmp");
   Click(dialog, "SaveBtn");
   QVERIFY(!dialog.isVisible());
   QCOMPARE(Control<QTimer>(main, "MoveTimer")->interval(), interval + 100);
 }
 
 void SettingsDialogTest::DriveViewAndLowSpaceWarning() {
-  TestHome home(SettingsText());
-  StubDesktop desktop;
-  desktop.volume = VolumeInfo{"/mnt/stick", 4 * kGiB, 900000000};
-  TestProgram program(home);
+  LoneDialog lone(SettingsText());
+  lone.desktop.volume = VolumeInfo{"/mnt/stick", 4 * kGiB, 900000000};
   const QString warning =
       "WARNING!\r\n\r\nThe free space on /mnt/stick drive is less than 1GB!\r\nFree space: 858.31 MBytes";
   for (size_t opening = 1; opening <= 2; ++opening) {
-    TSettingsFRM dialog(&program.Main());
-    dialog.show();
+    TSettingsFRM& dialog = lone.Open();
     // On every opening while space is short.
-    QCOMPARE(desktop.messages, std::vector<QString>(opening, warning));
+    QCOMPARE(lone.desktop.messages, std::vector<QString>(opening, warning));
     QCOMPARE(Control<QLabel>(dialog, "DriveLbl")->text(), QString("/mnt/stick"));
     QCOMPARE(Control<QLabel>(dialog, "TotalSizeLbl")->text(), QString("4.00 GBytes"));
     QCOMPARE(Control<QLabel>(dialog, "FreeSizeLbl")->text(), QString("858.31 MBytes"));
@@ -580,39 +762,34 @@ void SettingsDialogTest::DriveViewAndLowSpaceWarning() {
     QCOMPARE(pie->slices()[1]->label(), QString("Free Space"));
   }
 
-  TSettingsFRM dialog(&program.Main());
-  dialog.show();
-  QCOMPARE(desktop.messages.size(), size_t(3));
+  TSettingsFRM& dialog = lone.Open();
+  QCOMPARE(lone.desktop.messages.size(), size_t(3));
   // A folder that is not there: the view stays as it was, without a warning.
-  desktop.volume = std::optional<VolumeInfo>();
-  desktop.pickedFolder = "/nowhere/at/all";
+  lone.desktop.volume = std::optional<VolumeInfo>();
+  lone.desktop.pickedFolder = "/nowhere/at/all";
   Click(dialog, "BrowseBtn");
   QCOMPARE(::Settings.DestinationFolder.Get(), std::string("/nowhere/at/all"));
-  QCOMPARE(desktop.messages.size(), size_t(3));
+  QCOMPARE(lone.desktop.messages.size(), size_t(3));
   QCOMPARE(Control<QLabel>(dialog, "DriveLbl")->text(), QString("/mnt/stick"));
   QCOMPARE(Control<QLabel>(dialog, "FreeSizeLbl")->text(), QString("858.31 MBytes"));
   QCOMPARE(Pie(dialog)->count(), 2);
   // Enough room: no warning.
-  desktop.volume = VolumeInfo{"/", 8 * kGiB, 2 * kGiB};
+  lone.desktop.volume = VolumeInfo{"/", 8 * kGiB, 2 * kGiB};
   Click(dialog, "BrowseBtn");
-  QCOMPARE(desktop.messages.size(), size_t(3));
+  QCOMPARE(lone.desktop.messages.size(), size_t(3));
   QCOMPARE(Pie(dialog)->slices()[1]->value(), 25.0);
   // A volume without a size: an empty pie.
-  desktop.volume = VolumeInfo{"/proc", 0, 0};
+  lone.desktop.volume = VolumeInfo{"/proc", 0, 0};
   Click(dialog, "BrowseBtn");
   QCOMPARE(Pie(dialog)->count(), 0);
   QCOMPARE(Control<QLabel>(dialog, "TotalSizeLbl")->text(), QString("0 Byte"));
 }
 
 void SettingsDialogTest::Keyboard() {
-  TestHome home(SettingsText());
-  StubDesktop desktop;
-  desktop.volume = RoomyVolume();
-  TestProgram program(home);
-  const std::string file = ReadTestFile(home / "System/settings.ini");
+  LoneDialog lone(SettingsText());
+  const std::string file = lone.File();
   {
-    TSettingsFRM dialog(&program.Main());
-    dialog.show();
+    TSettingsFRM& dialog = lone.Open();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     // The design's size at least, and room for every control.
     QVERIFY(dialog.minimumWidth() >= 489 && dialog.minimumHeight() >= 375);
@@ -645,12 +822,11 @@ void SettingsDialogTest::Keyboard() {
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QCOMPARE(ReadTestFile(home / "System/settings.ini"), file);
+    QCOMPARE(lone.File(), file);
     QCOMPARE(int(::Settings.TextSpeed), 50);
   }
   // Enter saves, also from a number box, whose typed value counts.
-  TSettingsFRM dialog(&program.Main());
-  dialog.show();
+  TSettingsFRM& dialog = lone.Open();
   QVERIFY(QTest::qWaitForWindowActive(&dialog));
   auto* speed = Control<QSpinBox>(dialog, "ScrollerSpeedSpin");
   speed->setFocus();
@@ -660,7 +836,7 @@ void SettingsDialogTest::Keyboard() {
   QVERIFY(!dialog.isVisible());
   QCOMPARE(dialog.result(), int(QDialog::Accepted));
   QCOMPARE(int(::Settings.TextSpeed), 120);
-  QCOMPARE(Entry(ReadTestFile(home / "System/settings.ini"), "Text Speed"), std::string("Text Speed=120"));
+  QCOMPARE(Entry(lone.File(), "Text Speed"), std::string("Text Speed=120"));
 }
 
 QTEST_MAIN(SettingsDialogTest)

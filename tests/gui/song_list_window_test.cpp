@@ -3,13 +3,13 @@
 // grid kept after the end, its place beside the main window, its close
 // button, and a finished song opened with a double-click.
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTest>
 #include <filesystem>
 
 #include "GuiFixture.h"
 #include "IcyServer.h"
-#include "Program.h"
 #include "SongListForm.h"
 #include "config/Settings.h"
 #include "engine/StreamClient.h"
@@ -38,20 +38,20 @@ IcyServerOptions Station() {
 }
 
 QString Cell(TSongListFRM& window, int row, int column) {
-  QTableWidgetItem* item = window.StringGrid1->item(row, column);
+  QTableWidgetItem* item = window.SongGrid->item(row, column);
   return item ? item->text() : QString();
 }
 
 QStringList Titles(TSongListFRM& window) {
   QStringList titles;
-  for (int row = 0; row < window.StringGrid1->rowCount(); ++row) titles << Cell(window, row, 0);
+  for (int row = 0; row < window.SongGrid->rowCount(); ++row) titles << Cell(window, row, 0);
   return titles;
 }
 
 // As a window system delivers a double-click: a click, then the double-click
 // (Qt Test's double-click alone does not reach the item view as one).
 void DoubleClick(TSongListFRM& window, int row) {
-  QTableWidget* grid = window.StringGrid1;
+  QTableWidget* grid = window.SongGrid;
   const QPoint point = grid->visualItemRect(grid->item(row, 0)).center();
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, point);
   QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, point);
@@ -63,28 +63,27 @@ class SongListWindowTest : public QObject {
   Q_OBJECT
  private slots:
   void RowsOfARecordingKeptAfterItsEnd();
+  void ALongListShowsTheNewestSongAndEscapeCloses();
 };
 
 void SongListWindowTest::RowsOfARecordingKeptAfterItsEnd() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   main.move(100, 80);
   main.show();
-  TSongListFRM& window = *SongListFRM;
+  TSongListFRM& window = f.SongList();
   QVERIFY(window.minimumWidth() >= 316 && window.minimumHeight() >= 180);
-  QCOMPARE(window.StringGrid1->columnCount(), 2);
+  QCOMPARE(window.SongGrid->columnCount(), 2);
 
   // Rip List opens it level with the main window's top at its right edge;
   // its own close button hides it and clears the flag.
   QTest::mouseClick(main.RipListBtn, Qt::LeftButton);
   QVERIFY(window.isVisible());
-  QVERIFY(SongListShown);
+  QVERIFY(window.Opened());
   QCOMPARE(window.frameGeometry().topLeft(), QPoint(main.frameGeometry().right() + 1, main.frameGeometry().top()));
   QTest::mouseClick(window.CloseBtn, Qt::LeftButton);
   QVERIFY(!window.isVisible());
-  QVERIFY(!SongListShown);
+  QVERIFY(!window.Opened());
 
   // Split files in a folder of the recording's own.
   Settings.SplitFiles = true;
@@ -94,7 +93,7 @@ void SongListWindowTest::RowsOfARecordingKeptAfterItsEnd() {
   QTest::mouseClick(main.StartBtn, Qt::LeftButton);
 
   // The hidden window follows the recording too.
-  QTRY_COMPARE_WITH_TIMEOUT(window.StringGrid1->rowCount(), 3, 15000);
+  QTRY_COMPARE_WITH_TIMEOUT(window.SongGrid->rowCount(), 3, 15000);
   QTest::mouseClick(main.RipListBtn, Qt::LeftButton);
   QVERIFY(window.isVisible());
   const QStringList expected = {"1. Song One", QString::fromUtf8("2. Zweite \u00DCbung"),
@@ -110,12 +109,12 @@ void SongListWindowTest::RowsOfARecordingKeptAfterItsEnd() {
 
   // A finished song opens in the desktop's player; the one being recorded does not.
   DoubleClick(window, 2);
-  QVERIFY(desktop.opened.empty());
+  QVERIFY(f.desktop.opened.empty());
   DoubleClick(window, 1);
-  QCOMPARE(desktop.opened.size(), size_t(1));
-  const std::string folder = home / ("rec/" + StreamClient.FolderName.Get());
-  QCOMPARE(desktop.opened[0], QUrl::fromLocalFile(QString::fromStdString(folder + "/" + songs[1].FileName)));
-  QVERIFY(std::filesystem::is_regular_file(desktop.opened[0].toLocalFile().toStdString()));
+  QCOMPARE(f.desktop.opened.size(), size_t(1));
+  const std::string folder = f.home / ("rec/" + StreamClient.FolderName.Get());
+  QCOMPARE(f.desktop.opened[0], QUrl::fromLocalFile(QString::fromStdString(folder + "/" + songs[1].FileName)));
+  QVERIFY(std::filesystem::is_regular_file(f.desktop.opened[0].toLocalFile().toStdString()));
 
   QTest::mouseClick(main.StopBtn, Qt::LeftButton);
   QVERIFY(WaitForEngineIdle());
@@ -126,9 +125,44 @@ void SongListWindowTest::RowsOfARecordingKeptAfterItsEnd() {
   QCOMPARE(Cell(window, 2, 1), last);
   // Now the last song is finished as well.
   DoubleClick(window, 2);
-  QCOMPARE(desktop.opened.size(), size_t(2));
-  QCOMPARE(desktop.opened[1],
+  QCOMPARE(f.desktop.opened.size(), size_t(2));
+  QCOMPARE(f.desktop.opened[1],
            QUrl::fromLocalFile(QString::fromStdString(folder + "/" + StreamClient.Songs.Copy()[2].FileName)));
+}
+
+void SongListWindowTest::ALongListShowsTheNewestSongAndEscapeCloses() {
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
+  TSongListFRM& window = f.SongList();
+  main.show();
+  QTest::mouseClick(main.RipListBtn, Qt::LeftButton);
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+  // A new song every other block: more songs than the grid has room for.
+  IcyServerOptions options = Station();
+  options.metadata = [](uint64_t block) { return "StreamTitle='Song " + std::to_string(block / 2) + "';"; };
+  IcyServer server(options);
+  main.AddressCB->setEditText(QString("127.0.0.1:%1/").arg(server.Port()));
+  QTest::mouseClick(main.StartBtn, Qt::LeftButton);
+  QTableWidget* grid = window.SongGrid;
+  QTRY_VERIFY_WITH_TIMEOUT(grid->rowCount() > 0, 10000);
+  const int rows = grid->viewport()->height() / grid->rowHeight(0) + 3;
+  QTRY_VERIFY_WITH_TIMEOUT(grid->rowCount() >= rows, 15000);
+  // After each refresh that brought rows, the newest is in view.
+  for (int refreshes = 0; refreshes < 2; ++refreshes) {
+    const int count = grid->rowCount();
+    QTRY_VERIFY_WITH_TIMEOUT(grid->rowCount() > count, 5000);
+    const QRect last = grid->visualItemRect(grid->item(grid->rowCount() - 1, 0));
+    QVERIFY2(grid->viewport()->rect().contains(last), qPrintable(QString::number(grid->rowCount())));
+  }
+  QTest::mouseClick(main.StopBtn, Qt::LeftButton);
+  QVERIFY(WaitForEngineIdle());
+
+  // Escape closes it as its close button does.
+  window.activateWindow();
+  QTest::keyClick(&window, Qt::Key_Escape);
+  QVERIFY(!window.isVisible());
+  QVERIFY(!window.Opened());
 }
 
 QTEST_MAIN(SongListWindowTest)

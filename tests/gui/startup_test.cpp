@@ -10,14 +10,13 @@
 
 #include "GuiFixture.h"
 #include "MainWindowHelpers.h"
-#include "Program.h"
+#include "Application.h"
 #include "ShoutCastForm.h"
 #include "SongListForm.h"
 #include "config/Lang.h"
 #include "config/Settings.h"
 
 using mainwindow::Control;
-using mainwindow::ModalCloser;
 
 namespace {
 
@@ -44,17 +43,14 @@ class StartupTest : public QObject {
 };
 
 void StartupTest::OnlyTheMainWindowShowsAndFadesIn() {
-  TestHome home;
-  StubDesktop desktop;
-  ModalCloser closer;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f(TestHome::DefaultSettings(), true);
+  TMainFRM& main = f.Main();
 
-  // The three long-lived windows exist, in that order, and none is shown yet.
-  QCOMPARE(MainFRM, &main);
-  QVERIFY(ShoutCastFRM && SongListFRM);
-  QVERIFY(!main.isVisible() && !ShoutCastFRM->isVisible() && !SongListFRM->isVisible());
-  QVERIFY(!SongListShown && !BrowserShown && !Settings.ScheduledRun);
+  // The three long-lived windows exist, and none is shown or opened yet.
+  TShoutCastFRM& directory = f.Directory();
+  TSongListFRM& songs = f.SongList();
+  QVERIFY(!main.isVisible() && !directory.isVisible() && !songs.isVisible());
+  QVERIFY(!songs.Opened() && !directory.Opened() && !Settings.ScheduledRun);
   QCOMPARE(main.windowTitle(), QString("Airwavebottler 0.7.1.9"));
   QCOMPARE(Control<QSystemTrayIcon>(main, "TrayIcon1")->toolTip(), QString("Airwavebottler 0.7.1.9"));
   QCOMPARE(main.size(), QSize(412, 180));
@@ -70,12 +66,12 @@ void StartupTest::OnlyTheMainWindowShowsAndFadesIn() {
   QVERIFY(Control<QTimer>(main, "GetQuickInfoTimer")->isActive());
   QCOMPARE(Control<QTimer>(main, "GetQuickInfoTimer")->interval(), 1000);
   QVERIFY(!Control<QTimer>(main, "SchedulderTimer")->isActive());
-  QVERIFY(desktop.opened.empty() && desktop.messages.empty() && closer.seen.isEmpty());
+  QVERIFY(f.desktop.opened.empty() && f.desktop.messages.empty() && f.modals->seen.isEmpty());
 
   main.show();
   QTRY_COMPARE_WITH_TIMEOUT(main.Opacity(), 255, 10000);
   QTRY_VERIFY(!main.FadeTimer);
-  QVERIFY(!ShoutCastFRM->isVisible() && !SongListFRM->isVisible());
+  QVERIFY(!directory.isVisible() && !songs.isVisible());
   QVERIFY(!ApplicationEnded());
 }
 
@@ -109,10 +105,8 @@ void StartupTest::FirstStartWithoutSettings() {
 }
 
 void StartupTest::FadeStepsBothWays() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   QSignalSpy fadedOut(&main, &TMainFRM::FadedOut);
 
   // In: 0, 3, ... 249, 252, then 255: 85 steps.
@@ -135,10 +129,8 @@ void StartupTest::FadeStepsBothWays() {
 }
 
 void StartupTest::CloseDuringTheFadeIn() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   QSignalSpy fadedOut(&main, &TMainFRM::FadedOut);
   main.show();
   for (int i = 0; i < 20; ++i) main.Fade();

@@ -69,7 +69,7 @@ bool OneAdvance(const QFont& font, const QString& text) {
 QStringList Lines(const QPlainTextEdit* memo) { return memo->toPlainText().split('\n'); }
 
 void ClickTab(TStatisticsFRM* window, int index) {
-  QTabBar* tabs = window->PageControl1->tabBar();
+  QTabBar* tabs = window->Tabs->tabBar();
   QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
 }
 
@@ -86,10 +86,8 @@ class StatisticsWindowTest : public QObject {
 };
 
 void StatisticsWindowTest::SongInformationDuringAndAfterARecording() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   main.show();
   IcyServer server(Station(8192));
 
@@ -101,17 +99,17 @@ void StatisticsWindowTest::SongInformationDuringAndAfterARecording() {
   QVERIFY(window->minimumWidth() >= 366 && window->minimumHeight() >= 273);
   QVERIFY((window->frameGeometry().center() - main.frameGeometry().center()).manhattanLength() <= 4);
   // It opens on the report, refreshed every 50 ms.
-  QCOMPARE(window->PageControl1->currentWidget(), window->TabSheet2);
-  QCOMPARE(window->PageControl1->tabText(0), QString("Song Info"));
+  QCOMPARE(window->Tabs->currentWidget(), window->StatisticsTab);
+  QCOMPARE(window->Tabs->tabText(0), QString("Song Info"));
   QVERIFY(window->RefreshTimer->isActive());
   QCOMPARE(window->RefreshTimer->interval(), 50);
-  QCOMPARE(window->Memo2->toPlainText(), QString("No MetaData!"));
+  QCOMPARE(window->SongInfoMemo->toPlainText(), QString("No MetaData!"));
 
   QVERIFY(Record(main, server));
-  QTRY_VERIFY_WITH_TIMEOUT(window->Memo2->toPlainText().contains("Current Song: \t\tArtist - Song"), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(window->SongInfoMemo->toPlainText().contains("Current Song: \t\tArtist - Song"), 5000);
   const QString file = QString::fromStdString(StreamClient.FileName.Get());
   QVERIFY(file.endsWith(".mp3"));
-  const QStringList lines = Lines(window->Memo2);
+  const QStringList lines = Lines(window->SongInfoMemo);
   const QStringList expected = {
       "Stream Name: \t\tWindow Radio",
       "Stream Address: \t127.0.0.1",
@@ -132,64 +130,60 @@ void StatisticsWindowTest::SongInformationDuringAndAfterARecording() {
     if (!expected[i].startsWith('<')) QCOMPARE(lines[i], expected[i]);
   QVERIFY(QRegularExpression("^Song Length: \t\t\\d\\d:\\d\\d:\\d\\d,\\d\\d\\d$").match(lines[7]).hasMatch());
   QVERIFY(QRegularExpression("^Metadata Received: \t[1-9]\\d* \\(.+\\)$").match(lines[12]).hasMatch());
-  QTRY_VERIFY(window->Memo1->Text().startsWith("Buffer Size: \t\t8192 (8.00 KBytes)\n"));
+  QTRY_VERIFY(window->ReportMemo->Text().startsWith("Buffer Size: \t\t8192 (8.00 KBytes)\n"));
   // Both texts line their values up in columns: every character they show
   // takes the same width.
-  QVERIFY(OneAdvance(window->Memo2->font(), window->Memo2->toPlainText()));
-  QVERIFY(OneAdvance(window->Memo1->font(), window->Memo1->Text()));
+  QVERIFY(OneAdvance(window->SongInfoMemo->font(), window->SongInfoMemo->toPlainText()));
+  QVERIFY(OneAdvance(window->ReportMemo->font(), window->ReportMemo->Text()));
 
   // Copy puts each memo's whole text on the clipboard.
-  window->PageControl1->setCurrentWidget(window->TabSheet1);
-  QTest::mouseClick(window->Button3, Qt::LeftButton);
-  QCOMPARE(QGuiApplication::clipboard()->text(), window->Memo2->toPlainText());
+  window->Tabs->setCurrentWidget(window->SongInfoTab);
+  QTest::mouseClick(window->CopySongInfoBtn, Qt::LeftButton);
+  QCOMPARE(QGuiApplication::clipboard()->text(), window->SongInfoMemo->toPlainText());
   QVERIFY(QGuiApplication::clipboard()->text().contains("Stream Genre: \t\tJazz\n"));
-  window->PageControl1->setCurrentWidget(window->TabSheet2);
-  QTest::mouseClick(window->Button2, Qt::LeftButton);
-  QCOMPARE(QGuiApplication::clipboard()->text(), window->Memo1->Text());
+  window->Tabs->setCurrentWidget(window->StatisticsTab);
+  QTest::mouseClick(window->CopyReportBtn, Qt::LeftButton);
+  QCOMPARE(QGuiApplication::clipboard()->text(), window->ReportMemo->Text());
   QVERIFY(QGuiApplication::clipboard()->text().startsWith("Buffer Size: "));
 
   QTest::mouseClick(main.StopBtn, Qt::LeftButton);
   QVERIFY(WaitForEngineIdle());
-  QTRY_COMPARE(window->Memo2->toPlainText(), QString("No MetaData!"));
+  QTRY_COMPARE(window->SongInfoMemo->toPlainText(), QString("No MetaData!"));
   // The report goes on showing what the engine reports.
-  QTRY_COMPARE(window->Memo1->Text(),
+  QTRY_COMPARE(window->ReportMemo->Text(),
                QString::fromStdString(BuildStatisticsReport()).replace("\r\n", "\n"));
 
   // OK closes the window, which is destroyed.
   QPointer<TStatisticsFRM> closed = window;
-  QTest::mouseClick(window->Button1, Qt::LeftButton);
+  QTest::mouseClick(window->OkBtn, Qt::LeftButton);
   QTRY_VERIFY(closed.isNull());
 }
 
 void StatisticsWindowTest::StreamWithoutMetadataAndAFileWithoutExtension() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   main.show();
   IcyServer server(Station(0));
   TStatisticsFRM* window = OpenStatistics(main);
   QVERIFY(window);
 
   QVERIFY(Record(main, server));
-  QTRY_VERIFY(Lines(window->Memo2).size() == 13);
-  QCOMPARE(Lines(window->Memo2)[11], QString("Metadata Interval: \t0 (0 Byte)"));
-  QCOMPARE(Lines(window->Memo2)[12], QString("Metadata Received: \t0 (0 Byte)"));
-  QCOMPARE(Lines(window->Memo2)[6], QString("Current Song: \t\t"));
+  QTRY_VERIFY(Lines(window->SongInfoMemo).size() == 13);
+  QCOMPARE(Lines(window->SongInfoMemo)[11], QString("Metadata Interval: \t0 (0 Byte)"));
+  QCOMPARE(Lines(window->SongInfoMemo)[12], QString("Metadata Received: \t0 (0 Byte)"));
+  QCOMPARE(Lines(window->SongInfoMemo)[6], QString("Current Song: \t\t"));
   // The engine always gives its files an extension; without titles nothing
   // renames the file, so a name without one stays for the window to show.
   StreamClient.FileName = "Window Radio";
-  QTRY_COMPARE(Lines(window->Memo2)[8], QString("Destination File: \tWindow Radio"));
-  QCOMPARE(Lines(window->Memo2)[9], QString("File Format: \t\t"));
+  QTRY_COMPARE(Lines(window->SongInfoMemo)[8], QString("Destination File: \tWindow Radio"));
+  QCOMPARE(Lines(window->SongInfoMemo)[9], QString("File Format: \t\t"));
   QTest::mouseClick(main.StopBtn, Qt::LeftButton);
   QVERIFY(WaitForEngineIdle());
 }
 
 void StatisticsWindowTest::TabSwitchStopsAndRestartsTheReport() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   main.show();
   IcyServer server(Station(1000));
   TStatisticsFRM* window = OpenStatistics(main);
@@ -207,23 +201,23 @@ void StatisticsWindowTest::TabSwitchStopsAndRestartsTheReport() {
   QVERIFY(window->RefreshTimer->isActive());
 
   ClickTab(window, 0);
-  QCOMPARE(window->PageControl1->currentWidget(), window->TabSheet1);
+  QCOMPARE(window->Tabs->currentWidget(), window->SongInfoTab);
   QVERIFY(!window->RefreshTimer->isActive());
-  const QString frozen = window->Memo1->Text();
+  const QString frozen = window->ReportMemo->Text();
   // The recording goes on, the hidden report does not follow it.
   QTRY_VERIFY(QString::fromStdString(BuildStatisticsReport()).replace("\r\n", "\n") != frozen);
   QTest::qWait(300);
-  QCOMPARE(window->Memo1->Text(), frozen);
+  QCOMPARE(window->ReportMemo->Text(), frozen);
 
   ClickTab(window, 1);
   QVERIFY(window->RefreshTimer->isActive());
   QCOMPARE(window->RefreshTimer->interval(), 70);
-  QTRY_VERIFY(window->Memo1->Text() != frozen);
+  QTRY_VERIFY(window->ReportMemo->Text() != frozen);
 
   // A hidden window refreshes nothing either.
   window->hide();
   QVERIFY(!window->RefreshTimer->isActive());
-  QVERIFY(!window->Timer1->isActive());
+  QVERIFY(!window->SongInfoTimer->isActive());
   window->show();
   QVERIFY(window->RefreshTimer->isActive());
   QTest::mouseClick(main.StopBtn, Qt::LeftButton);
@@ -231,10 +225,8 @@ void StatisticsWindowTest::TabSwitchStopsAndRestartsTheReport() {
 }
 
 void StatisticsWindowTest::WindowsKeepTheirOwnIntervals() {
-  TestHome home;
-  StubDesktop desktop;
-  TestProgram program(home);
-  TMainFRM& main = program.Main();
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
   main.show();
   IcyServer server(Station(1000));
   QVERIFY(Record(main, server));

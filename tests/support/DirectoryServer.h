@@ -18,7 +18,6 @@
 #include "discovery/DirectoryServer.h"
 #include "discovery/DirectoryTemplates.h"
 #include "discovery/DirectoryTransfer.h"
-#include "discovery/DirectoryWindow.h"
 #include "PlaylistServer.h"
 
 class DirectoryServer {
@@ -39,18 +38,6 @@ class DirectoryServer {
 
   CannedHttpServer http_;
   std::string page_;
-};
-
-// A directory window that records what the core asks of it.
-class RecordingDirectoryWindow : public DirectoryWindow {
- public:
-  std::vector<std::string> pages;   // every LoadHTML, in order
-  std::vector<std::string> timers;  // "timeout on 15000", "timeout off", "refresh 300000"
-
-  void LoadHTML(const std::string& html) override { pages.push_back(html); }
-  void StartTimeOutTimer(int ms) override { timers.push_back("timeout on " + std::to_string(ms)); }
-  void StopTimeOutTimer() override { timers.push_back("timeout off"); }
-  void StartAutoRefresh(int ms) override { timers.push_back("refresh " + std::to_string(ms)); }
 };
 
 // The HTMLBODY template with `body` in its place, as the window is given it.

@@ -1,10 +1,43 @@
 #include "RecordingHarness.h"
 
-#include "text/Format.h"
+#include "actions/RecorderActions.h"
 #include "config/Lang.h"
+#include "config/Settings.h"
+#include "engine/Reconnect.h"
+#include "engine/StreamAddress.h"
+#include "engine/StreamClient.h"
 #include "engine/StreamThread.h"
 #include "frontend/Worker.h"
-#include "engine/StreamAddress.h"
+#include "net/TcpClient.h"
+#include "text/Clock.h"
+#include "text/Format.h"
+
+void InstallFrontEnd(TestFrontEnd* frontEnd) {
+  SetTaskQueue(frontEnd);
+  SetFrontEndRequests(frontEnd);
+}
+
+void EngineTest::SetUp() {
+  InstallFrontEnd(&frontEnd);
+  ResetSettingsToStartup();
+  UseTestLanguage();
+  Settings.DestinationFolder = dest.Path();
+  SetEngineTimeoutsForTesting({1000, 2000});
+  SetRedirectDelayForTesting(10);
+  // A reason left by an earlier test would replace every console text.
+  StreamClient.StopReason = "";
+}
+
+void EngineTest::TearDown() {
+  EXPECT_TRUE(RunUntilEngineIdle(frontEnd, 20000)) << "a worker outlived the test";
+  ReopenEngineForTesting();
+  SetEngineTimeoutsForTesting({});
+  SetRedirectDelayForTesting(2000);
+  SetReconnectDelayForTesting(2000);
+  SetClockForTesting(nullptr);
+  SetMonotonicClockForTesting(nullptr);
+  InstallFrontEnd(nullptr);
+}
 
 void UseTestLanguage() {
   Lang.Disconnected = "Disconnected.";
@@ -30,8 +63,9 @@ void UseTestLanguage() {
 }
 
 bool RecordToEnd(TestFrontEnd& frontEnd, const std::string& address, int limitMs) {
-  if (!ParseStreamAddress(address)) return false;
-  StartRecording();
+  const std::optional<StreamAddressParts> station = ParseStreamAddress(address);
+  if (!station) return false;
+  StartRecording(*station);
   return RunUntilEngineIdle(frontEnd, limitMs);
 }
 

@@ -7,9 +7,7 @@
 #include "discovery/DirectoryServer.h"
 #include "discovery/DirectoryTemplates.h"
 #include "discovery/DirectoryTransfer.h"
-#include "discovery/DirectoryWindow.h"
 #include "DirectoryServer.h"
-#include "frontend/FrontEnd.h"
 #include "config/HtmlResources.h"
 #include "config/Lang.h"
 #include "RecordingHarness.h"
@@ -85,116 +83,6 @@ TEST(DirectoryNavigationRule, BrowserAddressesUnderThePageBaseReadAsAboutBlank) 
             Action::Fetch);
   EXPECT_EQ(DecideNavigation(RuleAddress("http://directory.invalid/index.phtml?sgenre=Jazz"), "").Text,
             "index.phtml?sgenre=Jazz");
-}
-
-class DirectoryWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetFrontEnd(&frontEnd);
-    SetDirectoryWindow(&window);
-    SetDirectoryServerForTesting("127.0.0.1", server.Port());
-    Lang.BrowserWelcome = "Welcome to the directory.";
-    Lang.ShoutCastDownloadMSG = "Downloading the directory";
-    Lang.BrowserReadTimeOut = "The directory did not answer.";
-    DirectoryDownload.Path.clear();
-    Settings.BrowserRefresh = 0;
-  }
-  void TearDown() override {
-    EXPECT_TRUE(WaitForWorkers());
-    SetDirectoryWindow(nullptr);
-    ResetDirectoryServer();
-    SetFrontEnd(nullptr);
-    Settings.BrowserRefresh = 0;
-  }
-
-  bool WaitForWorkers() {
-    return RunUntilPolled(frontEnd, [] { return RunningDirectoryWorkers() == 0; });
-  }
-
-  Strings RequestLines() {
-    Strings lines;
-    for (const std::string& request : server.Http().Requests())
-      lines.push_back(request.substr(0, request.find("\r\n")));
-    return lines;
-  }
-
-  TestFrontEnd frontEnd;
-  RecordingDirectoryWindow window;
-  DirectoryServer server;
-};
-
-TEST_F(DirectoryWindowTest, LinksFillTheAddressBoxOrFetchPages) {
-  EXPECT_FALSE(DirectoryBeforeNavigate("about:blank", ""));
-  EXPECT_TRUE(DirectoryBeforeNavigate("about:blank/sbin/shoutcast-playlist.pls?rn=7&file=filename.pls", ""));
-  EXPECT_EQ(frontEnd.addressTexts, Strings{"sbin/shoutcast-playlist.pls?rn=7&file=filename.pls"});
-  EXPECT_EQ(frontEnd.startPresses, 0);
-  EXPECT_EQ(RunningDirectoryWorkers(), 0);
-  EXPECT_TRUE(window.pages.empty());
-
-  // A clicked link cannot add header lines to the request.
-  EXPECT_TRUE(DirectoryBeforeNavigate("about:index.phtml?s=x\r\nX-Injected: 1", ""));
-  EXPECT_EQ(DirectoryDownload.Path, "index.phtml?s=xX-Injected: 1");
-  ASSERT_TRUE(WaitForWorkers());
-  EXPECT_EQ(RequestLines(), Strings{"GET /index.phtml?s=xX-Injected: 1 HTTP/1.0"});
-  EXPECT_EQ(server.Http().Requests()[0].find("\r\nX-Injected"), std::string::npos);
-  ASSERT_EQ(window.pages.size(), 2u);
-  EXPECT_EQ(window.pages[0],
-            ReplaceAll(ReadHTMLResource("processmsg"), "%Header%", "Downloading the directory"));
-  EXPECT_EQ(window.pages[1], DirectoryBodyPage("HTTP/1.0 404 Not Found - index.phtml?s=xX-Injected: 1"));
-  EXPECT_EQ(window.timers, (Strings{"timeout on 15000", "timeout off"}));
-}
-
-TEST_F(DirectoryWindowTest, RefreshAlwaysFetchesTheFrontPage) {
-  DirectoryDownload.Path = "index.phtml?sgenre=Jazz";
-  DirectoryRefresh();
-  ASSERT_TRUE(WaitForWorkers());
-  EXPECT_EQ(DirectoryDownload.Path, "");
-  EXPECT_EQ(RequestLines(), Strings{"GET / HTTP/1.0"});
-  ASSERT_EQ(window.pages.size(), 2u);
-  EXPECT_EQ(window.pages[1], DirectoryBodyPage(DirectoryServer::Fixture("front.rewritten.html")));
-}
-
-TEST_F(DirectoryWindowTest, TimeOutCancelsAndItsTransferDeliversNothing) {
-  // The transfer is blocked reading, or its page already waits for the main
-  // thread (waiting for the server's answer runs no main loop).
-  for (const char* path : {"stall", "http10"}) {
-    SCOPED_TRACE(path);
-    window.pages.clear();
-    window.timers.clear();
-    int answers = server.Http().AnswersSent();
-    DirectoryDownload.Path = path;
-    StartDownload();
-    ASSERT_TRUE(server.Http().WaitForAnswers(answers + 1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    DirectoryTimeOut();
-    ASSERT_TRUE(WaitForWorkers());
-    ASSERT_EQ(window.pages.size(), 2u);
-    EXPECT_EQ(window.pages[1], DirectoryBodyPage("The directory did not answer."));
-    EXPECT_EQ(window.timers, (Strings{"timeout on 15000", "timeout off"}));
-  }
-  // A time-out with nothing running only shows the page again.
-  DirectoryTimeOut();
-  EXPECT_EQ(window.pages.size(), 3u);
-}
-
-TEST_F(DirectoryWindowTest, WelcomePageAndAutomaticRefresh) {
-  DirectoryDownload.Path = "index.phtml?sgenre=Jazz";
-  DirectoryWindowCreated();
-  EXPECT_EQ(window.pages, Strings{DirectoryBodyPage("Welcome to the directory.")});
-  EXPECT_EQ(DirectoryDownload.Path, "");
-  EXPECT_TRUE(window.timers.empty());
-
-  Settings.BrowserRefresh = 300000;
-  DirectoryWindowCreated();
-  EXPECT_EQ(window.timers, Strings{"refresh 300000"});
-  // Settings applied later with 0 leave a running refresh as it is.
-  Settings.BrowserRefresh = 0;
-  ApplyDirectoryAutoRefresh();
-  EXPECT_EQ(window.timers, Strings{"refresh 300000"});
-
-  DirectoryWindowClosed();
-  EXPECT_EQ(window.pages.back(), DirectoryBodyPage("Welcome to the directory."));
-  EXPECT_EQ(RunningDirectoryWorkers(), 0);
 }
 
 }  // namespace

@@ -6,9 +6,7 @@
 #include "discovery/DirectoryServer.h"
 #include "discovery/DirectoryTemplates.h"
 #include "discovery/DirectoryTransfer.h"
-#include "discovery/DirectoryWindow.h"
 #include "DirectoryServer.h"
-#include "frontend/FrontEnd.h"
 #include "config/HtmlResources.h"
 #include "config/Lang.h"
 #include "RecordingHarness.h"
@@ -70,31 +68,27 @@ TEST(DirectoryLines, RulesTheFixtureDoesNotShow) {
 class DirectoryTransferTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetFrontEnd(&frontEnd);
-    SetDirectoryWindow(&window);
+    InstallFrontEnd(&frontEnd);
     SetDirectoryServerForTesting("127.0.0.1", server.Port());
     Lang.BrowserConnectionFailed = "Unable to reach the directory.";
-    DirectoryDownload.Path.clear();
   }
   void TearDown() override {
     EXPECT_TRUE(WaitForWorkers());
-    SetDirectoryWindow(nullptr);
     ResetDirectoryServer();
-    SetFrontEnd(nullptr);
+    InstallFrontEnd(nullptr);
   }
 
   bool WaitForWorkers() {
     return RunUntilPolled(frontEnd, [] { return RunningDirectoryWorkers() == 0; });
   }
 
-  void Fetch(const std::string& path) {
-    DirectoryDownload.Path = path;
-    StartDirectoryTransfer();
-  }
+  void Fetch(const std::string& path) { directory.Fetch(path); }
 
   TestFrontEnd frontEnd;
-  RecordingDirectoryWindow window;
   DirectoryServer server;
+  // The pages the directory delivered, in order.
+  Strings pages;
+  StationDirectory directory{[this](const std::string& page) { pages.push_back(page); }};
 };
 
 TEST_F(DirectoryTransferTest, PagesAndFailurePages) {
@@ -117,20 +111,16 @@ TEST_F(DirectoryTransferTest, PagesAndFailurePages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    window.pages.clear();
-    window.timers.clear();
+    pages.clear();
     if (c.refused) SetDirectoryServerForTesting("127.0.0.1", UnusedPort());
     Fetch(c.path);
     ASSERT_TRUE(WaitForWorkers());
     if (c.body) {
-      ASSERT_EQ(window.pages.size(), 1u);
-      EXPECT_EQ(window.pages[0], DirectoryBodyPage(*c.body));
-      EXPECT_EQ(window.timers, Strings{"timeout off"});
+      ASSERT_EQ(pages.size(), 1u);
+      EXPECT_EQ(pages[0], DirectoryBodyPage(*c.body));
     } else {
-      EXPECT_TRUE(window.pages.empty());
-      EXPECT_TRUE(window.timers.empty());
+      EXPECT_TRUE(pages.empty());
     }
-    EXPECT_EQ(DirectoryDownload.Host, "127.0.0.1");
     SetDirectoryServerForTesting("127.0.0.1", server.Port());
   }
 }
@@ -150,26 +140,44 @@ TEST_F(DirectoryTransferTest, RequestEndsWithThreeLineEnds) {
   EXPECT_TRUE(EndsWith(DirectoryRequest("h", "p"), "\r\n\r\n\r\n"));
 }
 
-TEST_F(DirectoryTransferTest, NewTransferDropsTheOlderOne) {
+TEST_F(DirectoryTransferTest, NewTransferOrCancelDropsTheOlderOne) {
   const std::string front = DirectoryBodyPage(DirectoryServer::Fixture("front.rewritten.html"));
   // The older transfer is blocked reading, or it has read its page and waits
-  // for the main thread: either way only the newer page is shown.
-  for (const char* older : {"stall", "http10"}) {
-    SCOPED_TRACE(older);
-    window.pages.clear();
-    int answers = server.Http().AnswersSent();
-    Fetch(older);
-    ASSERT_TRUE(server.Http().WaitForAnswers(answers + 1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    Fetch("");
-    ASSERT_TRUE(WaitForWorkers());
-    EXPECT_EQ(window.pages, Strings{front});
+  // for the main thread (waiting for the server's answer runs no main loop):
+  // either way it delivers nothing, after a newer transfer or a cancel alike.
+  for (bool newer : {true, false}) {
+    for (const char* older : {"stall", "http10"}) {
+      SCOPED_TRACE(std::string(older) + (newer ? ", then a newer transfer" : ", then a cancel"));
+      pages.clear();
+      int answers = server.Http().AnswersSent();
+      Fetch(older);
+      ASSERT_TRUE(server.Http().WaitForAnswers(answers + 1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (newer)
+        Fetch("");
+      else
+        directory.Cancel();
+      ASSERT_TRUE(WaitForWorkers());
+      EXPECT_EQ(pages, newer ? Strings{front} : Strings{});
+    }
   }
   // Every transfer had a connection of its own.
   Strings paths;
   for (const std::string& request : server.Http().Requests())
     paths.push_back(request.substr(0, request.find(" HTTP/1.0")));
-  EXPECT_EQ(paths, (Strings{"GET /stall", "GET /", "GET /http10", "GET /"}));
+  EXPECT_EQ(paths, (Strings{"GET /stall", "GET /", "GET /http10", "GET /", "GET /stall", "GET /http10"}));
+}
+
+TEST_F(DirectoryTransferTest, ADirectoryThatGoesDeliversNothing) {
+  int answers = server.Http().AnswersSent();
+  {
+    StationDirectory going([this](const std::string& page) { pages.push_back(page); });
+    going.Fetch("http10");
+    ASSERT_TRUE(server.Http().WaitForAnswers(answers + 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(WaitForWorkers());
+  EXPECT_TRUE(pages.empty());
 }
 
 }  // namespace

@@ -66,23 +66,18 @@ TEST(ParseStreamAddress, Table) {
                  Case{"[::1]:8000/live", "[::1]", 8000, "live"},
                  Case{"[2001:db8::7]/a:b", "[2001:db8::7]", 80, "a:b"},
                  Case{"https://[::1]/live", "[::1]", 443, "live", true}}) {
-    ASSERT_TRUE(ParseStreamAddress(c.address)) << c.address;
-    EXPECT_EQ(StreamClient.Host.Get(), c.host);
-    EXPECT_EQ(StreamClient.Port.Get(), c.port);
-    EXPECT_EQ(StreamClient.Path.Get(), c.path);
-    EXPECT_EQ(StreamClient.Secure.Get(), c.secure) << c.address;
+    const std::optional<StreamAddressParts> parts = ParseStreamAddress(c.address);
+    ASSERT_TRUE(parts) << c.address;
+    EXPECT_EQ(parts->host, c.host);
+    EXPECT_EQ(parts->port, c.port);
+    EXPECT_EQ(parts->path, c.path);
+    EXPECT_EQ(parts->secure, c.secure) << c.address;
   }
-  // A port that is not a number leaves the scheme too as it was.
-  ASSERT_TRUE(ParseStreamAddress("h/x"));
+  // A port that is not a number gives nothing to record; so does nothing but
+  // a ":" after the brackets.
   EXPECT_FALSE(ParseStreamAddress("https://other:x/y"));
-  EXPECT_FALSE(StreamClient.Secure);
-  EXPECT_EQ(StreamClient.Host.Get(), "h");
-  // Nothing but a ":" after the brackets gives a port that is no number.
-  ASSERT_TRUE(ParseStreamAddress("keep:1234/"));
   EXPECT_FALSE(ParseStreamAddress("[::1]8000/x"));
   EXPECT_FALSE(ParseStreamAddress("[::1]:/x"));
-  EXPECT_EQ(StreamClient.Host.Get(), "keep");
-  EXPECT_EQ(StreamClient.Port.Get(), 1234);
 }
 
 TEST(Explode, Table) {

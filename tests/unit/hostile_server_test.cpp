@@ -15,7 +15,6 @@
 #include "config/Lang.h"
 #include "config/Settings.h"
 #include "engine/StreamClient.h"
-#include "frontend/FrontEnd.h"
 #include "net/TcpClient.h"
 #include "text/TextUtil.h"
 
@@ -70,24 +69,7 @@ size_t FirstStrayControl(const std::string& text) {
   return text.size();
 }
 
-class HostileServerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetFrontEnd(&frontEnd);
-    ResetSettingsToStartup();
-    UseTestLanguage();
-    Settings.DestinationFolder = dest.Path();
-    SetEngineTimeoutsForTesting({1000, 2000});
-    StreamClient.StopReason = "";
-  }
-  void TearDown() override {
-    SetEngineTimeoutsForTesting({});
-    SetFrontEnd(nullptr);
-  }
-
-  TestFrontEnd frontEnd;
-  TempDir dest;
-};
+class HostileServerTest : public EngineTest {};
 
 TEST_F(HostileServerTest, ControlCharactersReachNoDocumentAndNoConsoleText) {
   struct Case {

@@ -44,7 +44,7 @@ const std::string kError = "Language file error!\r\n\r\nLanguage file is not loa
 class LanguageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetFrontEnd(&frontEnd);
+    InstallFrontEnd(&frontEnd);
     Lang = TLang{};
     LanguageError = false;
     fs::create_directories(home / "System/Languages");
@@ -201,7 +201,7 @@ TEST_P(ShippedLanguage, SetsEveryKey) {
   }
 
   TestFrontEnd frontEnd;
-  SetFrontEnd(&frontEnd);
+  InstallFrontEnd(&frontEnd);
   Lang = TLang{};
   ProgramFolder = folder;
   LoadLanguage(fileName, "Messages");

@@ -19,6 +19,7 @@
 #include "RecordingHarness.h"
 #include "TempDir.h"
 #include "actions/RecorderActions.h"
+#include "config/AddressBook.h"
 #include "config/IniFile.h"
 #include "config/Lang.h"
 #include "config/Settings.h"
@@ -48,24 +49,12 @@ IcyServerOptions Station() {
   return options;
 }
 
-class LifecycleTest : public ::testing::Test {
+class LifecycleTest : public EngineTest {
  protected:
   void SetUp() override {
-    SetFrontEnd(&frontEnd);
-    ResetSettingsToStartup();
-    UseTestLanguage();
-    Settings.DestinationFolder = dest.Path();
+    EngineTest::SetUp();
     SetEngineTimeoutsForTesting({2500, 25000});
-    SetRedirectDelayForTesting(10);
-    StreamClient.StopReason = "";
     frontEnd.onStart = [this] { BottleThisStart(frontEnd.addressTexts.empty() ? "" : frontEnd.addressTexts.back(), ""); };
-  }
-  void TearDown() override {
-    EXPECT_TRUE(RunUntilEngineIdle(frontEnd, 20000));
-    ReopenEngineForTesting();
-    SetEngineTimeoutsForTesting({});
-    SetRedirectDelayForTesting(2000);
-    SetFrontEnd(nullptr);
   }
 
   static std::string Address(int port, const std::string& path = "") {
@@ -80,8 +69,6 @@ class LifecycleTest : public ::testing::Test {
     return Clock::now() - stopped;
   }
 
-  TestFrontEnd frontEnd;
-  TempDir dest;
 };
 
 TEST_F(LifecycleTest, StopEndsTheRecordingAtOnceAtEveryStage) {
@@ -276,15 +263,23 @@ TEST_F(LifecycleTest, ASettingsFileThatCannotBeWrittenWhileAPlaylistResolvesIsSh
   CannedHttpServer playlists;
   playlists.Serve("radio.pls", {HttpAnswer("HTTP/1.0 200 OK",
                                            "[playlist]\r\nFile1=http://" + Address(station.Port()) + "\r\n")});
-  frontEnd.addAddressError = "Unable to write to /nowhere/System/settings.ini";
+  // The recent list goes into a settings file that cannot be written.
+  frontEnd.keepsRecents = true;
+  ProgramFolder = "/nowhere";
+  Settings.MaxRecents = 5;
   frontEnd.onStart = [this] { BottleThisStart(frontEnd.addedAddresses.back(), ""); };
   ASSERT_EQ(BottleThisStart(Address(playlists.Port(), "radio.pls"), ""), StartResult::Resolving);
   ASSERT_TRUE(frontEnd.RunUntil([] { return StreamClient.IsConnected.Get(); }, std::chrono::seconds(10)));
-  // The resolver's AddAddress and then the start's own both fail to write.
+  // The resolver's AddAddress and then the start's own both fail to write;
+  // the address box lists the stream all the same.
   EXPECT_EQ(frontEnd.messageBoxes,
             std::vector<std::string>(2, "Unable to write to /nowhere/System/settings.ini"));
   EXPECT_EQ(frontEnd.startPresses, 1);
+  const std::string stream = "127.0.0.1:" + std::to_string(station.Port());
+  EXPECT_EQ(frontEnd.addedAddresses, std::vector<std::string>(2, stream));
+  EXPECT_EQ(AddressBoxItems(), std::vector<std::string>{stream});
   StopAndWait();
+  ProgramFolder = "";
 }
 
 TEST_F(LifecycleTest, ARecordingKeepsTheOptionsItStartedWith) {
@@ -323,15 +318,13 @@ TEST_F(LifecycleTest, ShutdownEndsEveryKindOfWorkerAndFinishesTheRecording) {
   CannedHttpServer playlists;
   playlists.Serve("stall.m3u", {"HTTP/1.0 200 OK\r\n\r\n#EXTM3U\r\n", true});
   DirectoryServer directory;
-  RecordingDirectoryWindow window;
-  SetDirectoryWindow(&window);
   SetDirectoryServerForTesting("127.0.0.1", directory.Port());
+  StationDirectory stations([](const std::string&) {});
 
   ASSERT_EQ(BottleThisStart(Address(station.Port()), ""), StartResult::Started);
   ASSERT_TRUE(frontEnd.RunUntil([] { return StreamClient.SongCount >= 2; }, std::chrono::seconds(10)));
   ASSERT_TRUE(StartPlaylistResolver(Address(playlists.Port(), "stall.m3u")));
-  DirectoryDownload.Path = "stall";
-  StartDownload();
+  stations.Fetch("stall");
   ASSERT_TRUE(playlists.WaitForAnswers(1));
   ASSERT_TRUE(directory.Http().WaitForAnswers(1));
   EXPECT_EQ(RunningWorkers(), 3);
@@ -347,7 +340,6 @@ TEST_F(LifecycleTest, ShutdownEndsEveryKindOfWorkerAndFinishesTheRecording) {
   // Nothing starts after the shutdown.
   EXPECT_EQ(BottleThisStart(Address(station.Port()), ""), StartResult::Ignored);
   EXPECT_FALSE(StartPlaylistResolver(Address(playlists.Port(), "stall.m3u")));
-  SetDirectoryWindow(nullptr);
   ResetDirectoryServer();
 }
 

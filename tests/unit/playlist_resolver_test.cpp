@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "frontend/FrontEnd.h"
 #include "discovery/PlaylistResolver.h"
 #include "PlaylistServer.h"
 #include "RecordingHarness.h"
@@ -121,11 +120,11 @@ TEST(PlaylistBody, AddressesByKind) {
 
 class ResolverTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetFrontEnd(&frontEnd); }
+  void SetUp() override { InstallFrontEnd(&frontEnd); }
   void TearDown() override {
     // Never leave a worker behind for the next test.
     EXPECT_TRUE(WaitForResolver());
-    SetFrontEnd(nullptr);
+    InstallFrontEnd(nullptr);
   }
 
   bool WaitForResolver() {
@@ -159,7 +158,7 @@ TEST_F(ResolverTest, ResolvesThroughTheServerAndPressesStart) {
       {"upper.pls", HttpAnswer("HTTP/1.0 200 OK", "File1=HTTP://a:8000/\r\n"), {"a:8000"}, {}},
       {"list.xspf",
        HttpAnswer("HTTP/1.1 200 OK", "<track><location>http://a:8000/</location></track>\n"),
-       {"http://a:8000/"}, {}},
+       {"a:8000/"}, {}},
       {"plain.m3u", HttpAnswer("HTTP/1.0 200 OK", "a:1\r\nb:2\r\n"), {"b:2"}, {}},
       {"plain-open.m3u", HttpAnswer("HTTP/1.0 200 OK", "a:1\r\nb:2"), {"b:2"}, {}},
       {"ext.m3u", HttpAnswer("HTTP/1.0 200 OK", m3u + "\r\n"), {"a:1", "b:2", "b:2"}, {}},

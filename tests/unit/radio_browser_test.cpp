@@ -33,7 +33,7 @@ double SecondsSince(Clock::time_point start) { return std::chrono::duration<doub
 class RadioBrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetFrontEnd(&frontEnd);
+    InstallFrontEnd(&frontEnd);
     ResetSettingsToStartup();
     UseTestLanguage();
     Settings.DestinationFolder = dest.Path();
@@ -48,7 +48,7 @@ class RadioBrowserTest : public ::testing::Test {
     SetServerListHostForTesting(std::nullopt);
     SetRadioBrowserServerForRun(std::nullopt);
     ResetSettingsToStartup();
-    SetFrontEnd(nullptr);
+    InstallFrontEnd(nullptr);
   }
 
   void UseServer(const RadioBrowserTestServer& server) { Settings.RadioBrowserServer = server.Server().Text(); }

@@ -72,26 +72,13 @@ bool Shown(const std::vector<std::string>& console, const std::string& text) {
   return std::find(console.begin(), console.end(), text) != console.end();
 }
 
-class ReconnectTest : public ::testing::Test {
+class ReconnectTest : public EngineTest {
  protected:
   void SetUp() override {
-    SetFrontEnd(&frontEnd);
+    EngineTest::SetUp();
     frontEnd.showEveryText = true;
-    ResetSettingsToStartup();
-    UseTestLanguage();
-    Settings.DestinationFolder = dest.Path();
     Settings.Reconnect = true;
-    SetEngineTimeoutsForTesting({1000, 2000});
     SetReconnectDelayForTesting(1);
-    StreamClient.StopReason = "";
-  }
-  void TearDown() override {
-    EXPECT_TRUE(RunUntilEngineIdle(frontEnd, 20000));
-    SetEngineTimeoutsForTesting({});
-    SetReconnectDelayForTesting(2000);
-    SetClockForTesting(nullptr);
-    SetMonotonicClockForTesting(nullptr);
-    SetFrontEnd(nullptr);
   }
 
   static std::string Address(const IcyServer& server) { return "127.0.0.1:" + std::to_string(server.Port()) + "/"; }
@@ -100,8 +87,6 @@ class ReconnectTest : public ::testing::Test {
                                           [](const std::string& text) { return StartsWith(text, "Reconnecting in "); }));
   }
 
-  TestFrontEnd frontEnd;
-  TempDir dest;
 };
 
 TEST(ReconnectDelay, DoublesFromTwoSecondsUpToAMinute) {
@@ -369,8 +354,7 @@ TEST_F(ReconnectTest, ANewStreamTypeGoesOnInAFileOfItsType) {
 TEST_F(ReconnectTest, ConnectFailuresAfterTheRecordingRanAreTries) {
   SetReconnectDelayForTesting(300);
   auto server = std::make_unique<IcyServer>(Station(2));
-  ParseStreamAddress(Address(*server));
-  StartRecording();
+  StartRecording(*ParseStreamAddress(Address(*server)));
   ASSERT_TRUE(frontEnd.RunUntil([&] { return ReconnectTexts() > 0; }, std::chrono::seconds(10)));
   server.reset();  // the port refuses connections from now on
   SetReconnectDelayForTesting(1);
@@ -413,8 +397,7 @@ TEST_F(ReconnectTest, EndsThatAreNotTheNetworksAreNotRetried) {
       Settings.ScheduledRun = true;  // a length of 0:00:00 ends after the first block
     }
     IcyServer server(options);
-    ParseStreamAddress(Address(server));
-    StartRecording();
+    StartRecording(*ParseStreamAddress(Address(server)));
     if (c.how == How::FileError) {
       ASSERT_TRUE(frontEnd.RunUntil([&] { return StreamClient.SongCount > 0; }, std::chrono::seconds(10)));
       // The file goes away and a folder of its name takes its place.

@@ -41,24 +41,8 @@ namespace {
 
 constexpr int kMetaint = 1000;
 
-class RecordingTest : public ::testing::Test {
+class RecordingTest : public EngineTest {
  protected:
-  void SetUp() override {
-    SetFrontEnd(&frontEnd);
-    ResetSettingsToStartup();
-    UseTestLanguage();
-    Settings.DestinationFolder = dest.Path();
-    SetEngineTimeoutsForTesting({1000, 2000});
-    SetRedirectDelayForTesting(10);
-    StreamClient.StopReason = "";  // a reason from an earlier test would replace every text
-  }
-  void TearDown() override {
-    SetEngineTimeoutsForTesting({});
-    SetRedirectDelayForTesting(2000);
-    SetClockForTesting(nullptr);
-    SetMonotonicClockForTesting(nullptr);
-  }
-
   std::string Address(const IcyServer& server, const std::string& path = "") {
     return "127.0.0.1:" + std::to_string(server.Port()) + "/" + path;
   }
@@ -77,8 +61,6 @@ class RecordingTest : public ::testing::Test {
     Settings.CreateCUE = createCUE;
   }
 
-  TestFrontEnd frontEnd;
-  TempDir dest;
 };
 
 // Titles: none for blocks 0-1, "A - One" from block 2, "B - Two" from block 5.
@@ -618,8 +600,9 @@ TEST_F(RecordingTest, RedirectMovesToTheNewAddressAfterTheOldRecordingFinished) 
   bool finishedBeforeStart = false;
   frontEnd.onStart = [&] {
     finishedBeforeStart = !RecordingActive();
-    ASSERT_TRUE(ParseStreamAddress(frontEnd.addressTexts.back()));
-    StartRecording();
+    const std::optional<StreamAddressParts> station = ParseStreamAddress(frontEnd.addressTexts.back());
+    ASSERT_TRUE(station);
+    StartRecording(*station);
   };
   ASSERT_TRUE(RecordToEnd(frontEnd, Address(redirecting)));
   EXPECT_EQ(frontEnd.addressTexts, std::vector<std::string>{Address(target, "moved")});
@@ -636,8 +619,7 @@ TEST_F(RecordingTest, StopWhileTheWorkerWaitsInARead) {
   IcyServerOptions options = TitledStation(100);
   options.stallAfterStreamBytes = 3 * (kMetaint + 40);
   IcyServer server(options);
-  ASSERT_TRUE(ParseStreamAddress(Address(server)));
-  StartRecording();
+  StartRecording(*ParseStreamAddress(Address(server)));
   ASSERT_TRUE(frontEnd.RunUntil([] { return StreamClient.IsConnected && StreamClient.SongCount > 0; },
                                 std::chrono::seconds(10)));
   // The stop action of the front ends: show Disconnected, close the connection.
@@ -791,8 +773,7 @@ TEST_F(RecordingTest, DurationsAreMeasuredOnTheMonotonicClock) {
   IcyServerOptions options = TitledStation(100000);
   options.bytesPerSecond = 10 * kMetaint;  // ten blocks a second; "B - Two" three blocks after "A - One"
   IcyServer server(options);
-  ASSERT_TRUE(ParseStreamAddress(Address(server)));
-  StartRecording();
+  StartRecording(*ParseStreamAddress(Address(server)));
   // Connected: the counts are this recording's, not an earlier one's.
   ASSERT_TRUE(frontEnd.RunUntil([] { return StreamClient.IsConnected && StreamClient.SongCount >= 1; },
                                 std::chrono::seconds(10)));
@@ -930,8 +911,7 @@ TEST_F(RecordingTest, AudioIsNeverAppendedThroughALinkPutInTheFilesPlace) {
     IcyServerOptions options = TitledStation(20);
     options.bytesPerSecond = 20 * kMetaint;
     IcyServer server(options);
-    ASSERT_TRUE(ParseStreamAddress(Address(server)));
-    StartRecording();
+    StartRecording(*ParseStreamAddress(Address(server)));
     std::string file;
     ASSERT_TRUE(frontEnd.RunUntil(
         [&] {

@@ -52,19 +52,14 @@ TlsTestServer::Script Answering(std::string answer, std::string* request = nullp
   };
 }
 
-class TlsRecordingTest : public ::testing::Test {
+class TlsRecordingTest : public EngineTest {
  protected:
   void SetUp() override {
-    SetFrontEnd(&frontEnd);
-    ResetSettingsToStartup();
-    UseTestLanguage();
-    Settings.DestinationFolder = dest.Path();
+    EngineTest::SetUp();
     Settings.SplitFiles = true;
     Settings.CreateSonglist = true;
     // Generous: a TLS handshake under ThreadSanitizer on a busy machine takes its time.
     SetEngineTimeoutsForTesting({10000, 10000});
-    SetRedirectDelayForTesting(10);
-    StreamClient.StopReason = "";
     ca.WriteCertificate(caFile);
     SetExtraCaFile(caFile);
     frontEnd.onStart = [this] {
@@ -73,11 +68,8 @@ class TlsRecordingTest : public ::testing::Test {
     };
   }
   void TearDown() override {
-    EXPECT_TRUE(RunUntilEngineIdle(frontEnd, 20000));
+    EngineTest::TearDown();
     SetExtraCaFile(std::nullopt);
-    SetEngineTimeoutsForTesting({});
-    SetRedirectDelayForTesting(2000);
-    SetFrontEnd(nullptr);
   }
 
   // What every recording of IcyAnswer leaves: the first file, both songs and the song list.
@@ -93,8 +85,6 @@ class TlsRecordingTest : public ::testing::Test {
   }
   std::string SongList() { return ReadTestFile(RecordingDocumentPath(CurrentRecordingRecord(), ".txt")); }
 
-  TestFrontEnd frontEnd;
-  TempDir dest;
   TempDir caDir;
   std::string caFile = caDir / "ca.pem";
   TestCa ca;

@@ -1,13 +1,13 @@
 #include "actions/FoundStation.h"
 
 #include "discovery/RadioBrowser.h"
-#include "frontend/FrontEnd.h"
+#include "frontend/FrontEndRequests.h"
 
 std::string PutStationIntoAddressBox(const RadioStation& station) {
   StationAddress address = AddressOfStation(station);
   if (!IsRecordable(address)) return address.Reason;
   NoteFoundStation(station);
-  TheFrontEnd().SetAddressText(address.Address);
+  TheFrontEndRequests().SetAddressText(address.Address);
   return {};
 }
 

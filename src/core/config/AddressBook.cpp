@@ -1,8 +1,10 @@
 #include "config/AddressBook.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "config/SettingsFile.h"
+#include "frontend/FrontEndRequests.h"
 #include "net/HostPort.h"
 #include "text/TextUtil.h"
 
@@ -12,8 +14,14 @@ TStringArray AddressBoxItems() {
   return items;
 }
 
+namespace {
+
+std::string Cleaned(std::string_view address) { return WithoutHttpScheme(Trim(address)); }
+
+}  // namespace
+
 AddressBoxContent AddAddressToRecents(std::string_view address, const TStringArray& boxItems) {
-  const std::string cleaned = WithoutHttpScheme(Trim(address));
+  const std::string cleaned = Cleaned(address);
   // Before the settings were ever saved MaxRecents is 0; the new address is
   // still kept then.
   const size_t slots = static_cast<size_t>(std::max<int32_t>(Settings.MaxRecents, 1));
@@ -27,8 +35,34 @@ AddressBoxContent AddAddressToRecents(std::string_view address, const TStringArr
     if (trimmed.empty() || trimmed == cleaned) continue;
     AddressList[next++] = entry;
   }
+  // In the form that saving and loading leave (the addresses that are not
+  // blank, then one empty element), so that the box's list is right even
+  // when the file cannot be written.
+  std::erase_if(AddressList, [](const std::string& entry) { return Trim(entry).empty(); });
+  AddressList.emplace_back();
 
   SaveSettings();
   LoadSettings();
   return {AddressBoxItems(), cleaned};
+}
+
+void AddAddress(std::string_view address) {
+  FrontEndRequests& requests = TheFrontEndRequests();
+  if (!requests.KeepsRecentAddresses()) {
+    requests.RefillAddressBox({}, Cleaned(address));
+    return;
+  }
+  AddressBoxContent content;
+  std::string failure;
+  try {
+    // The box lists the recent list as it stands.
+    content = AddAddressToRecents(address, AddressBoxItems());
+  } catch (const std::exception& error) {
+    // The settings file could not be written (IniWriteError): the list in
+    // memory has the address all the same, and the start goes on with it.
+    failure = error.what();
+    content = {AddressBoxItems(), Cleaned(address)};
+  }
+  requests.RefillAddressBox(content.items, content.text);
+  if (!failure.empty()) requests.ShowMessageBox(failure);
 }

@@ -20,7 +20,15 @@ struct AddressBoxContent {
 
 // Puts `address` (trimmed, "http://" removed in any letter case) at the head of the recent list,
 // followed by the entries of the box's list `boxItems` other than it, at most
-// Settings.MaxRecents in all; then saves and reloads the settings file. The
-// front end refills its box from the result. Throws IniWriteError when the
-// settings file cannot be written. Main thread only.
+// Settings.MaxRecents in all; then saves and reloads the settings file.
+// Throws IniWriteError when the settings file cannot be written. Main thread
+// only.
 AddressBoxContent AddAddressToRecents(std::string_view address, const TStringArray& boxItems);
+
+// A stream address is recorded (by the start action, a redirect or a
+// playlist's resolution): it goes to the head of the recent list as the
+// address box shows it, and the front end refills its box. A front end that
+// keeps no list gets the address alone. A settings file that cannot be
+// written shows its message in a message box, and the caller goes on. Main
+// thread only.
+void AddAddress(std::string_view address);

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "frontend/FrontEnd.h"
+#include "frontend/FrontEndRequests.h"
 #include "config/IniFile.h"
 #include "config/Settings.h"
 #include "engine/StreamThread.h"
@@ -175,7 +175,7 @@ void LoadLanguage(std::string_view fileName, std::string_view section, LanguageW
   LanguageError = false;
   if (!ini.SectionHasEntries(section)) {
     LanguageError = true;
-    TheFrontEnd().ShowMessageBox(std::string(kLanguageFileError));
+    TheFrontEndRequests().ShowMessageBox(std::string(kLanguageFileError));
     return;
   }
   // A text that cannot be applied ends the loading; what came before stays.

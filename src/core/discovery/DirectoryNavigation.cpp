@@ -1,11 +1,5 @@
 #include "discovery/DirectoryNavigation.h"
 
-#include "discovery/DirectoryTemplates.h"
-#include "discovery/DirectoryTransfer.h"
-#include "discovery/DirectoryWindow.h"
-#include "frontend/FrontEnd.h"
-#include "config/Lang.h"
-#include "config/Settings.h"
 #include "text/TextUtil.h"
 
 namespace {
@@ -17,10 +11,6 @@ std::string WithoutAboutPrefixes(std::string_view address) {
 bool IsWebAddress(std::string_view address) {
   std::string lower = LowerCase(address);
   return StartsWith(lower, "http://") || StartsWith(lower, "https://");
-}
-
-void Show(const std::string& html) {
-  if (DirectoryWindow* window = TheDirectoryWindow()) window->LoadHTML(html);
 }
 
 }  // namespace
@@ -55,52 +45,3 @@ NavigationDecision DecideNavigation(std::string_view address, std::string_view t
   if (address == "about:blank" || IsWebAddress(address)) return {Action::Proceed, {}};
   return {Action::Block, {}};
 }
-
-bool DirectoryBeforeNavigate(std::string_view address, std::string_view targetFrame) {
-  NavigationDecision decision = DecideNavigation(address, targetFrame);
-  switch (decision.action) {
-    case NavigationDecision::Action::Proceed:
-      return false;
-    case NavigationDecision::Action::TuneIn:
-      TheFrontEnd().SetAddressText(decision.Text);
-      return true;
-    case NavigationDecision::Action::Fetch:
-      DirectoryDownload.Path = decision.Text;
-      StartDownload();
-      return true;
-    case NavigationDecision::Action::Block:
-      return true;
-  }
-  return true;
-}
-
-void ApplyDirectoryAutoRefresh() {
-  int32_t period = Settings.BrowserRefresh;
-  DirectoryWindow* window = TheDirectoryWindow();
-  if (period > 0 && window) window->StartAutoRefresh(period);
-}
-
-void DirectoryWindowCreated() {
-  ApplyDirectoryAutoRefresh();
-  DirectoryDownload.Path.clear();
-  Show(DirectoryWelcomePage());
-}
-
-void StartDownload() {
-  if (DirectoryWindow* window = TheDirectoryWindow()) window->StartTimeOutTimer(kDirectoryTimeOutMs);
-  Show(DirectoryProgressPage());
-  StartDirectoryTransfer();
-}
-
-void DirectoryRefresh() {
-  DirectoryDownload.Path.clear();
-  StartDownload();
-}
-
-void DirectoryTimeOut() {
-  CancelDirectoryTransfer();
-  if (DirectoryWindow* window = TheDirectoryWindow()) window->StopTimeOutTimer();
-  Show(DirectoryTimeOutPage());
-}
-
-void DirectoryWindowClosed() { Show(DirectoryWelcomePage()); }

@@ -1,9 +1,8 @@
 #pragma once
-// The directory window's behaviour that needs no browser: what happens to a
-// navigation before it is made, and what its buttons and timers do. The window
-// calls these on the main thread and passes addresses in the form its pages
-// produce: everything is loaded under "about:blank", so relative links arrive
-// as "about:" addresses.
+// The directory window's rules that need no browser: what happens to a
+// navigation before it is made. The window passes addresses in the form its
+// pages produce: everything is loaded under "about:blank", so relative links
+// arrive as "about:" addresses.
 //
 // Pages come from the network. An address leaves a page only by these rules:
 // a tune-in link fills the address box, any other link fetches a directory
@@ -38,24 +37,5 @@ inline constexpr std::string_view kDirectoryPageBase = "http://directory.invalid
 // "about:blank" read; any other address stays as it is.
 std::string RuleAddress(std::string_view address);
 
-// Before the browser navigates: applies the decision. True when the
-// navigation is to be cancelled.
-bool DirectoryBeforeNavigate(std::string_view address, std::string_view targetFrame);
-
 // The text without CR and LF, so that it cannot add lines to a request.
 std::string StripLineBreaks(std::string_view text);
-
-// The window has been created: arms the automatic refresh, forgets the page
-// and shows the welcome page.
-void DirectoryWindowCreated();
-// Switches the automatic refresh on when Settings.BrowserRefresh is above 0;
-// 0 leaves it as it is. Also run when the settings are applied.
-void ApplyDirectoryAutoRefresh();
-// Arms the time-out, shows the progress page and fetches DirectoryDownload.Path.
-void StartDownload();
-// The refresh button or the automatic refresh: fetches the front page.
-void DirectoryRefresh();
-// The time-out fired: cancels the transfer and shows the time-out page.
-void DirectoryTimeOut();
-// Closed with its own button: the welcome page is ready for the next opening.
-void DirectoryWindowClosed();

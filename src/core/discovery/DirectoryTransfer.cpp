@@ -4,14 +4,11 @@
 #include "discovery/DirectoryRewriter.h"
 #include "discovery/DirectoryServer.h"
 #include "discovery/DirectoryTemplates.h"
-#include "discovery/DirectoryWindow.h"
-#include "frontend/FrontEnd.h"
+#include "frontend/TaskQueue.h"
 #include "frontend/Worker.h"
 #include "net/TcpClient.h"
 #include "net/TcpLines.h"
 #include "text/TextUtil.h"
-
-ShoutCastForm::TDownloader DirectoryDownload;
 
 namespace {
 
@@ -30,8 +27,8 @@ TcpLines::Result NextLine(TcpLines& lines, std::string& line) {
 
 }  // namespace
 
-TDownloadThread::TDownloadThread(std::string host, int port, std::string path)
-    : host_(std::move(host)), port_(port), path_(std::move(path)) {}
+TDownloadThread::TDownloadThread(std::string host, int port, std::string path, DirectoryPageDelivery deliver)
+    : host_(std::move(host)), port_(port), path_(std::move(path)), deliver_(std::move(deliver)) {}
 
 TDownloadThread::~TDownloadThread() = default;
 
@@ -122,20 +119,13 @@ bool TDownloadThread::FetchDirectoryPage() {
 void TDownloadThread::ShowDirectoryPage() {
   FreeClient();
   // A transfer cancelled by the time-out or by a newer transfer leaves the
-  // window as it is.
-  const bool current = !Cancelled() && DirectoryDownload.Thread.get() == this;
-  if (current) {
-    DirectoryDownload.Thread.reset();
-    if (DirectoryWindow* window = TheDirectoryWindow()) {
-      window->LoadHTML(DirectoryPageFrame(PageText));
-      window->StopTimeOutTimer();
-    }
-  }
+  // window as it is. (Both cancel on the main thread, as this runs.)
+  if (!Cancelled()) deliver_(DirectoryPageFrame(PageText));
   PageText.clear();
 }
 
 void TDownloadThread::Execute(Worker& worker) {
-  if (FetchDirectoryPage() && !worker.Cancelled() && !Cancelled()) TheFrontEnd().Invoke([this] { ShowDirectoryPage(); });
+  if (FetchDirectoryPage() && !worker.Cancelled() && !Cancelled()) TheTaskQueue().Invoke([this] { ShowDirectoryPage(); });
   FreeClient();
 }
 
@@ -144,16 +134,24 @@ bool TDownloadThread::Start(const std::shared_ptr<TDownloadThread>& transfer) {
   return transfer->worker_ != nullptr;
 }
 
-void StartDirectoryTransfer() {
-  CancelDirectoryTransfer();
-  DirectoryDownload.Host = DirectoryHost();
-  auto transfer = std::make_shared<TDownloadThread>(DirectoryDownload.Host, DirectoryPort(), DirectoryDownload.Path);
-  if (TDownloadThread::Start(transfer)) DirectoryDownload.Thread = std::move(transfer);
+StationDirectory::StationDirectory(DirectoryPageDelivery delivered) : delivered_(std::move(delivered)) {}
+
+StationDirectory::~StationDirectory() { Cancel(); }
+
+void StationDirectory::Fetch(const std::string& path) {
+  Cancel();
+  // The delivery runs only while this transfer is the directory's: a newer
+  // one, a cancel and the directory's end cancel it first.
+  auto transfer = std::make_shared<TDownloadThread>(DirectoryHost(), DirectoryPort(), path, [this](const std::string& page) {
+    transfer_.reset();
+    delivered_(page);
+  });
+  if (TDownloadThread::Start(transfer)) transfer_ = std::move(transfer);
 }
 
-void CancelDirectoryTransfer() {
-  if (DirectoryDownload.Thread) DirectoryDownload.Thread->Cancel();
-  DirectoryDownload.Thread.reset();
+void StationDirectory::Cancel() {
+  if (transfer_) transfer_->Cancel();
+  transfer_.reset();
 }
 
 int RunningDirectoryWorkers() { return RunningWorkers(kWorkerKind); }

@@ -2,7 +2,7 @@
 
 #include "discovery/RadioBrowser.h"
 #include "discovery/WebFetch.h"
-#include "frontend/FrontEnd.h"
+#include "frontend/TaskQueue.h"
 #include "frontend/Worker.h"
 #include "text/TextUtil.h"
 
@@ -28,7 +28,7 @@ void Pump(const std::shared_ptr<FaviconFetcher::State>& state) {
         Worker::Start(kRadioBrowserWorkerKind, [weak, url, generation](Worker& worker) {
           std::string bytes = FetchFavicon(url);
           if (worker.Cancelled()) return;
-          TheFrontEnd().Post([weak, url, generation, bytes = std::move(bytes)] {
+          TheTaskQueue().Post([weak, url, generation, bytes = std::move(bytes)] {
             std::shared_ptr<FaviconFetcher::State> state = weak.lock();
             if (!state || state->generation != generation) return;
             state->running.erase(url);

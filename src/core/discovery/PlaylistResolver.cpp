@@ -2,9 +2,11 @@
 
 #include <utility>
 
+#include "config/AddressBook.h"
 #include "config/ConnectFailureText.h"
 #include "config/Lang.h"
-#include "frontend/FrontEnd.h"
+#include "frontend/FrontEndRequests.h"
+#include "frontend/TaskQueue.h"
 #include "frontend/Worker.h"
 #include "net/TcpClient.h"
 #include "net/TcpLines.h"
@@ -69,9 +71,9 @@ void CompleteResolution(const std::shared_ptr<TDownloader>& resolver, const Play
       const std::shared_ptr<TDownloader>& resolver;
       ~ReleaseAtEnd() { Release(resolver); }
     } release{resolver};
-    for (const std::string& address : result.Addresses) AddAddressReportingErrors(address);
-    if (!result.Outcome.empty()) TheFrontEnd().ShowConsoleMessage(result.Outcome);
-    if (!result.Failure.empty()) TheFrontEnd().ShowConsoleMessage(result.Failure);
+    for (const std::string& address : result.Addresses) AddAddress(address);
+    if (!result.Outcome.empty()) TheFrontEndRequests().ShowConsoleMessage(result.Outcome);
+    if (!result.Failure.empty()) TheFrontEndRequests().ShowConsoleMessage(result.Failure);
   }
   if (result.Addresses.empty()) return;
   struct Chain {
@@ -79,7 +81,7 @@ void CompleteResolution(const std::shared_ptr<TDownloader>& resolver, const Play
     explicit Chain(int hops) : previous(std::exchange(chainedHops, hops)) {}
     ~Chain() { chainedHops = previous; }
   } chain(resolver->Hops + 1);
-  TheFrontEnd().PressStart();
+  TheFrontEndRequests().PressStart();
 }
 
 }  // namespace
@@ -157,14 +159,14 @@ void DownloadThread::Execute(Worker& worker, std::shared_ptr<TDownloader> resolv
   resolver->Client = client;
   PlaylistFetchResult result = FetchPlaylist(target, *client);
   resolver->Client.reset();
-  TheFrontEnd().Invoke([&resolver, &result] { CompleteResolution(resolver, result); });
+  TheTaskQueue().Invoke([&resolver, &result] { CompleteResolution(resolver, result); });
 }
 
 bool StartPlaylistResolver(std::string_view address) {
   if (PlaylistResolutionRunning()) return false;
   if (chainedHops > kMaxPlaylistHopsInARow) {
     // A playlist that lists itself, or a cycle of them, ends here.
-    TheFrontEnd().ShowConsoleMessage(Lang.TooManyPlaylists);
+    TheFrontEndRequests().ShowConsoleMessage(Lang.TooManyPlaylists);
     return false;
   }
   CurrentResolver = std::make_shared<TDownloader>();

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "config/Settings.h"
-#include "frontend/FrontEnd.h"
+#include "frontend/TaskQueue.h"
 #include "frontend/Worker.h"
 #include "text/TextUtil.h"
 
@@ -68,7 +68,7 @@ std::shared_ptr<StationRequest> StationRequest::Start(std::string path, bool loo
     DirectoryProgress relay;
     if (progress)
       relay = [state, progress](const std::string& server) {
-        TheFrontEnd().Post([state, progress, server] {
+        TheTaskQueue().Post([state, progress, server] {
           if (!state->cancelled && !state->finished) progress(server);
         });
       };
@@ -78,7 +78,7 @@ std::shared_ptr<StationRequest> StationRequest::Start(std::string path, bool loo
       result.Failure = DirectoryFailure::NotFound;
       result.Error = "No station of the directory has the id " + path.substr(path.rfind('/') + 1) + ".";
     }
-    TheFrontEnd().Post([state, done, result = std::move(result)]() mutable {
+    TheTaskQueue().Post([state, done, result = std::move(result)]() mutable {
       if (state->cancelled || state->finished) return;
       state->finished = true;
       done(result);

@@ -1,6 +1,5 @@
 #include "engine/StreamAddress.h"
 
-#include "engine/StreamClient.h"
 #include "net/HostPort.h"
 #include "text/TextUtil.h"
 
@@ -21,12 +20,8 @@ StreamAddressParts SplitStreamAddress(std::string_view address) {
   return parts;
 }
 
-bool ParseStreamAddress(std::string_view address) {
+std::optional<StreamAddressParts> ParseStreamAddress(std::string_view address) {
   StreamAddressParts parts = SplitStreamAddress(address);
-  StreamClient.Path = parts.path;
-  if (!parts.port) return false;
-  StreamClient.Secure = parts.secure;
-  StreamClient.Port = *parts.port;
-  StreamClient.Host = parts.host;
-  return true;
+  if (!parts.port) return std::nullopt;
+  return parts;
 }

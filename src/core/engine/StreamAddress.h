@@ -24,7 +24,6 @@ struct StreamAddressParts {
 // any letter case. Does no I/O and touches no state.
 StreamAddressParts SplitStreamAddress(std::string_view address);
 
-// Sets StreamClient.Secure, Host, Port and Path from an address. False when
-// the port is not a number; Path is set already then, and Secure, Host and
-// Port keep their values.
-bool ParseStreamAddress(std::string_view address);
+// The parts of an address that a recording can be started with: none when
+// its port is not a number.
+std::optional<StreamAddressParts> ParseStreamAddress(std::string_view address);

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "config/AddressBook.h"
 #include "config/ConnectFailureText.h"
 #include "config/Lang.h"
 #include "documents/CueSheet.h"
@@ -31,7 +32,8 @@
 #include "engine/RecordingOptions.h"
 #include "engine/StreamClient.h"
 #include "frontend/Console.h"
-#include "frontend/FrontEnd.h"
+#include "frontend/TaskQueue.h"
+#include "frontend/FrontEndRequests.h"
 #include "frontend/Worker.h"
 #include "tags/SongTagging.h"
 #include "text/TextUtil.h"
@@ -74,7 +76,7 @@ std::string JoinSentences(const std::string& first, const std::string& second) {
 
 enum class TitleOutcome { Continue, StopPump, TagFailure, EndRun };
 
-// The station a recording connects to, taken once: a reconnect goes back to
+// The station a recording connects to, given once: a reconnect goes back to
 // the same one whatever the address box holds by then.
 struct Station {
   bool secure = false;
@@ -86,10 +88,10 @@ struct Station {
 // One recording from the worker's side.
 class Recording {
  public:
-  explicit Recording(Worker& worker)
+  Recording(Worker& worker, const StreamAddressParts& station)
       : worker_(worker),
         options_(RecordingSettings()),
-        station_{StreamClient.Secure, StreamClient.Host.Get(), StreamClient.Port, StreamClient.Path.Get()} {}
+        station_{station.secure, station.host, station.port.value_or(kHttpPort), station.path} {}
 
   bool redirected = false;
 
@@ -306,8 +308,8 @@ void Recording::Redirect(const std::string& location) {
     return;
   }
   PostInOrder([location] {
-    TheFrontEnd().SetAddressText(location);
-    AddAddressReportingErrors(location);
+    TheFrontEndRequests().SetAddressText(location);
+    AddAddress(location);
   });
   // A stop during the pause ends it, and no new recording starts.
   if (!worker_.SleepFor(std::chrono::milliseconds(redirectDelayMs.load()))) redirected = true;
@@ -368,7 +370,7 @@ bool Recording::ScheduledLengthPassed() {
 }
 
 void Recording::EndScheduledRun() {
-  if (options_.dailyRecord) PostInOrder([] { TheFrontEnd().EnableSchedulerTimer(); });
+  if (options_.dailyRecord) PostInOrder([] { TheFrontEndRequests().EnableSchedulerTimer(); });
 }
 
 // Tags the file that audio went to as a finished song, when tags are wanted
@@ -757,7 +759,7 @@ TitleOutcome Recording::FollowStreamType(const std::string& previousType) {
 void RunRedirectStart() {
   if (!redirectStartPending) return;
   redirectStartPending = false;
-  TheFrontEnd().PressStart();
+  TheFrontEndRequests().PressStart();
 }
 
 void RunFinishedTasks() {
@@ -771,34 +773,38 @@ void RunFinishedTasks() {
 }  // namespace
 
 void TStreamThread::Execute() {
-  RunRecording();
+  RunRecording(station_);
   try {
-    TheFrontEnd().Invoke(FinishRecording);
+    TheTaskQueue().Invoke(FinishRecording);
   } catch (const std::exception&) {
     // FinishRecording ends the recording even when a document fails to be
     // written; nothing is left for the worker to do.
   }
 }
 
-void RunRecording() {
+void RunRecording(const StreamAddressParts& station) {
   Worker& worker = *CurrentWorker();
-  Recording recording(worker);
+  Recording recording(worker, station);
   recording.Run();
   runEndedInRedirect = recording.redirected && !worker.Cancelled();
 }
 
-void StartRecording() {
+void StartRecording(const StreamAddressParts& station) {
   if (recordingActive || WorkersShutDown()) return;
+  StreamClient.Secure = station.secure;
+  StreamClient.Host = station.host;
+  StreamClient.Port = station.port.value_or(kHttpPort);
+  StreamClient.Path = station.path;
   // A write past a file-size limit must fail like a full disk, not end the program.
   static std::once_flag ignoreFileSizeSignal;
   std::call_once(ignoreFileSizeSignal, [] { std::signal(SIGXFSZ, SIG_IGN); });
   UseRecordingOptions(CurrentRecordingOptions());
   recordingActive = true;
   SetConsoleMessage(Lang.Preparing.Get() + "...");
-  recordingWorker = Worker::Start("recording", [](Worker&) { TStreamThread().Execute(); });
+  recordingWorker = Worker::Start("recording", [station](Worker&) { TStreamThread(station).Execute(); });
   if (!recordingWorker) {
     recordingActive = false;
-    TheFrontEnd().Post(RunFinishedTasks);
+    TheTaskQueue().Post(RunFinishedTasks);
   }
 }
 
@@ -810,9 +816,9 @@ void FinishRecording() {
       if (runEndedInRedirect) {
         runEndedInRedirect = false;
         redirectStartPending = true;
-        TheFrontEnd().Post(RunRedirectStart);
+        TheTaskQueue().Post(RunRedirectStart);
       }
-      TheFrontEnd().Post(RunFinishedTasks);
+      TheTaskQueue().Post(RunFinishedTasks);
     }
   } finished;
 

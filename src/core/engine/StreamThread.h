@@ -4,18 +4,25 @@
 #include <functional>
 #include <string>
 
+#include "engine/StreamAddress.h"
+
 // The body of one recording's worker. It runs RunRecording, then has
 // FinishRecording run on the main thread and waits for it.
 class TStreamThread {
  public:
+  explicit TStreamThread(StreamAddressParts station) : station_(std::move(station)) {}
   void Execute();
+
+ private:
+  const StreamAddressParts station_;
 };
 
-// Starts a recording of StreamClient.Host, Port and Path with a copy of the
-// options in Settings (main thread). Does nothing while a recording is
-// running or finishing, or while the engine shuts down.
-void StartRecording();
-void RunRecording();
+// Starts a recording of `station` (its port set) with a copy of the options
+// in Settings (main thread); StreamClient keeps the address's parts for the
+// windows. Does nothing while a recording is running or finishing, or while
+// the engine shuts down.
+void StartRecording(const StreamAddressParts& station);
+void RunRecording(const StreamAddressParts& station);
 void FinishRecording();
 
 // Ends the running recording at once, whatever it is doing: connecting,

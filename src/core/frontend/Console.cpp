@@ -2,7 +2,8 @@
 
 #include <atomic>
 
-#include "frontend/FrontEnd.h"
+#include "frontend/TaskQueue.h"
+#include "frontend/FrontEndRequests.h"
 #include "text/TextUtil.h"
 
 namespace {
@@ -13,7 +14,7 @@ thread_local ConsoleChannel* currentChannel = nullptr;
 void ShowOnMainThread(const std::string& text) {
   ConsoleOverride source = overrideSource.load();
   std::string higher = source ? source() : std::string();
-  TheFrontEnd().ShowConsoleMessage(higher.empty() ? Trim(text) : higher);
+  TheFrontEndRequests().ShowConsoleMessage(higher.empty() ? Trim(text) : higher);
 }
 
 }  // namespace
@@ -29,7 +30,7 @@ void SetConsoleMessage(const std::string& text) {
   } else if (currentChannel) {
     currentChannel->Console(text);
   } else {
-    TheFrontEnd().Post([text] { ShowOnMainThread(text); });
+    TheTaskQueue().Post([text] { ShowOnMainThread(text); });
   }
 }
 
@@ -37,7 +38,7 @@ void PostInOrder(std::function<void()> task) {
   if (currentChannel && !OnMainThread())
     currentChannel->Request(std::move(task));
   else
-    TheFrontEnd().Post(std::move(task));
+    TheTaskQueue().Post(std::move(task));
 }
 
 void ConsoleChannel::Console(const std::string& text) {
@@ -53,7 +54,7 @@ void ConsoleChannel::Console(const std::string& text) {
   }
   open_ = std::make_shared<Slot>();
   open_->text = text;
-  TheFrontEnd().Post([slot = open_] {
+  TheTaskQueue().Post([slot = open_] {
     std::string shown;
     {
       std::lock_guard slotLock(slot->mutex);
@@ -68,5 +69,5 @@ void ConsoleChannel::Request(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   open_.reset();
   lastText_.clear();
-  TheFrontEnd().Post(std::move(task));
+  TheTaskQueue().Post(std::move(task));
 }

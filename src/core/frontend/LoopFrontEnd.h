@@ -1,7 +1,7 @@
 #pragma once
-// A front end without a toolkit: the thread that runs the loop is the main
+// A task queue without a toolkit: the thread that runs the loop is the main
 // thread, and workers' requests wait in one queue until it takes them.
-// The headless recorder and the tests build on it.
+// The headless recorder and the tests build their front ends on it.
 
 #include <chrono>
 #include <condition_variable>
@@ -10,9 +10,9 @@
 #include <mutex>
 #include <optional>
 
-#include "frontend/FrontEnd.h"
+#include "frontend/TaskQueue.h"
 
-class LoopFrontEnd : public FrontEnd {
+class LoopFrontEnd : public TaskQueue {
  public:
   void Post(std::function<void()> task) override;
   void Invoke(std::function<void()> task) override;

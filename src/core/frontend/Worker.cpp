@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "frontend/FrontEnd.h"
+#include "frontend/TaskQueue.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ void Worker::Run(Body body) {
   RunTaskReportingErrors([&] { body(*this); });
   ended_ = true;
   // Wakes a shutdown that serves tasks, and joins this thread soon.
-  TheFrontEnd().Post(JoinEndedWorkers);
+  TheTaskQueue().Post(JoinEndedWorkers);
 }
 
 void Worker::Cancel() {
@@ -110,11 +110,11 @@ void ShutdownWorkers() {
   shutDown = true;
   for (auto& worker : Snapshot()) worker->Cancel();
   while (RunningWorkers() > 0) {
-    TheFrontEnd().ServeTasks(std::chrono::milliseconds(50));
+    TheTaskQueue().ServeTasks(std::chrono::milliseconds(50));
     JoinEndedWorkers();
   }
   // What the workers handed over last (their final console texts).
-  TheFrontEnd().ServeTasks(std::chrono::milliseconds(0));
+  TheTaskQueue().ServeTasks(std::chrono::milliseconds(0));
 }
 
 bool WorkersShutDown() { return shutDown; }

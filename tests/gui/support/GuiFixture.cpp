@@ -1,12 +1,13 @@
 #include "GuiFixture.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <filesystem>
 
 #include "actions/RecorderActions.h"
 #include "config/Settings.h"
-#include "engine/StreamThread.h"
 #include "frontend/Worker.h"
 
 bool StubDesktop::OpenUrl(const QUrl& url) {
@@ -41,22 +42,34 @@ std::string TestHome::DefaultSettings() {
          "Browser Refresh=0\r\n[ShoutCast]\r\nAddress List=\r\n";
 }
 
+ModalCloser::ModalCloser() {
+  timer_.setInterval(20);
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    seen.push_back(modal->objectName());
+    if (onModal) onModal(modal);
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
+  });
+  timer_.start();
+}
+
 TestProgram::TestProgram(const TestHome& home) {
   ResetSettingsToStartup();
-  main_ = std::make_unique<TMainFRM>(frontEnd_, home.Path());
-  // The save folder of the tests, unless the settings name another.
+  program_.emplace(home.Path());
   if (Settings.DestinationFolder.Get() == home.Path()) Settings.DestinationFolder = home / "rec";
-  directory_ = std::make_unique<TShoutCastFRM>();
-  songList_ = std::make_unique<TSongListFRM>();
 }
 
 TestProgram::~TestProgram() {
-  ShutdownEngine();
+  program_.reset();
   ReopenEngineForTesting();
-  songList_.reset();
-  directory_.reset();
-  main_.reset();
 }
+
+ProgramFixture::ProgramFixture(std::optional<std::string> settings, bool closeModals)
+    : home(std::move(settings)), modals(closeModals ? std::make_unique<ModalCloser>() : nullptr), program(home) {}
 
 bool WaitForEngineIdle(int limitMs) {
   QElapsedTimer timer;

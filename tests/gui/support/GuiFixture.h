@@ -1,21 +1,21 @@
 #pragma once
 // What the window tests share: a desktop that records what the program asks
 // of it instead of opening dialogs, a program folder of its own with the
-// built language files, and the program's long-lived windows as start-up
-// creates them.
+// built language files, the program as start-up makes it, and the three
+// together as one fixture (ProgramFixture), which most tests begin with.
 
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "DesktopProgram.h"
 #include "Desktop.h"
-#include "MainForm.h"
-#include "QtFrontEnd.h"
-#include "ShoutCastForm.h"
-#include "SongListForm.h"
 #include "TempDir.h"
 
 class StubDesktop : public Desktop {
@@ -27,6 +27,8 @@ class StubDesktop : public Desktop {
   // What the folder picker returns.
   std::optional<QString> pickedFolder;
   int folderPicks = 0;
+  // Whether the desktop shows tray icons (the offscreen platform has none).
+  bool trayAvailable = false;
 
   StubDesktop() { SetDesktopForTesting(this); }
   ~StubDesktop() override { SetDesktopForTesting(nullptr); }
@@ -35,6 +37,7 @@ class StubDesktop : public Desktop {
   std::optional<VolumeInfo> Volume(const QString& path) override;
   std::optional<QString> PickFolder(QWidget* parent, const QString& title, const QString& start) override;
   void ShowMessage(QWidget* parent, const QString& text) override;
+  bool SystemTrayAvailable() override { return trayAvailable; }
 };
 
 // A program folder: System/Languages as built, and a settings file unless
@@ -51,22 +54,52 @@ class TestHome {
   TempDir dir_;
 };
 
-// The program as start-up leaves it: the front end, then the main window,
-// the directory window and the ripped-songs window. Destroying it shuts the
-// engine down as quitting does.
+// Closes every modal window that opens while it lives (the settings dialog,
+// message boxes), after noting its object name, so that a test goes on past
+// a modal loop.
+class ModalCloser {
+ public:
+  ModalCloser();
+  QStringList seen;
+  std::function<void(QWidget*)> onModal;
+
+ private:
+  QTimer timer_;
+};
+
+// The program started in a folder, from the settings as they are at start-up;
+// the tests' recordings go into the folder's "rec" unless the settings name
+// another. Destroying it shuts the engine down as quitting does, and lets it
+// start again for the next test.
 class TestProgram {
  public:
   explicit TestProgram(const TestHome& home);
   ~TestProgram();
 
-  TMainFRM& Main() { return *main_; }
-  QtFrontEnd& FrontEnd() { return frontEnd_; }
+  TMainFRM& Main() { return program_->Main(); }
+  TShoutCastFRM& Directory() { return program_->Directory(); }
+  TSongListFRM& SongList() { return program_->SongList(); }
+  QtFrontEnd& FrontEnd() { return program_->FrontEnd(); }
 
  private:
-  QtFrontEnd frontEnd_;
-  std::unique_ptr<TMainFRM> main_;
-  std::unique_ptr<TShoutCastFRM> directory_;
-  std::unique_ptr<TSongListFRM> songList_;
+  std::optional<DesktopProgram> program_;
+};
+
+// The start of most window tests: a program folder with `settings` (none: a
+// first start), the stub desktop, and the program started there; with
+// `closeModals`, a ModalCloser from before the start on.
+class ProgramFixture {
+ public:
+  explicit ProgramFixture(std::optional<std::string> settings = TestHome::DefaultSettings(), bool closeModals = false);
+
+  TestHome home;
+  StubDesktop desktop;
+  std::unique_ptr<ModalCloser> modals;  // when asked for
+  TestProgram program;
+
+  TMainFRM& Main() { return program.Main(); }
+  TShoutCastFRM& Directory() { return program.Directory(); }
+  TSongListFRM& SongList() { return program.SongList(); }
 };
 
 // The engine idle and every worker joined, serving the event loop meanwhile.

@@ -1,18 +1,13 @@
 #pragma once
 // What the main window's tests share beside the fixture: controls by name, a
-// station that announces songs, dialogs that close themselves, and a look at
-// the files a recording left.
+// station that announces songs, and a look at the files a recording left.
 
-#include <QApplication>
-#include <QDialog>
 #include <QObject>
 #include <QStringList>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,33 +49,6 @@ inline bool WaitForSongs(const station::IcyServer& server, int songs, int limitM
 }
 
 inline QString Address(const station::IcyServer& server) { return QString("127.0.0.1:%1/").arg(server.Port()); }
-
-// Closes every modal window that opens while it lives (the settings dialog,
-// message boxes), after noting its object name, so that a test goes on past
-// a modal loop.
-class ModalCloser {
- public:
-  ModalCloser() {
-    timer_.setInterval(20);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (!modal) return;
-      seen.push_back(modal->objectName());
-      if (onModal) onModal(modal);
-      if (auto* dialog = qobject_cast<QDialog*>(modal))
-        dialog->reject();
-      else
-        modal->close();
-    });
-    timer_.start();
-  }
-
-  QStringList seen;
-  std::function<void(QWidget*)> onModal;
-
- private:
-  QTimer timer_;
-};
 
 // The files of a folder with the given extension, by name.
 inline std::vector<std::filesystem::path> FilesWithExtension(const std::string& folder, const std::string& extension) {

@@ -1,4 +1,4 @@
-#include "frontend/FrontEnd.h"
+#include "frontend/TaskQueue.h"
 
 #include <atomic>
 #include <cassert>
@@ -10,32 +10,24 @@
 #include <thread>
 
 namespace {
-std::atomic<FrontEnd*> current{nullptr};
+std::atomic<TaskQueue*> current{nullptr};
 std::atomic<std::thread::id> mainThread;
 }  // namespace
 
-void SetFrontEnd(FrontEnd* frontEnd) {
+void SetTaskQueue(TaskQueue* queue) {
   mainThread = std::this_thread::get_id();
-  current = frontEnd;
+  current = queue;
 }
 
-FrontEnd& TheFrontEnd() {
-  FrontEnd* frontEnd = current.load();
-  assert(frontEnd && "SetFrontEnd must run before the engine is used");
-  return *frontEnd;
+TaskQueue& TheTaskQueue() {
+  TaskQueue* queue = current.load();
+  assert(queue && "SetTaskQueue must run before the engine is used");
+  return *queue;
 }
 
-bool HasFrontEnd() { return current.load() != nullptr; }
+bool HasTaskQueue() { return current.load() != nullptr; }
 
 bool OnMainThread() { return std::this_thread::get_id() == mainThread.load(); }
-
-void AddAddressReportingErrors(const std::string& address) {
-  try {
-    TheFrontEnd().AddAddress(address);
-  } catch (const std::exception& error) {
-    TheFrontEnd().ShowMessageBox(error.what());
-  }
-}
 
 void RunTaskReportingErrors(const std::function<void()>& task) noexcept {
   try {

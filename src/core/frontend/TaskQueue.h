@@ -1,17 +1,14 @@
 #pragma once
-// What the engine asks of its front end (the desktop program, the headless
-// recorder or a test). Workers never touch a window: they hand requests to the
-// main thread through Post (in order, without waiting) or Invoke (and wait).
+// The front end's task queue: how work reaches the main thread of the
+// desktop program, the headless recorder or a test. Workers never touch a
+// window: they hand their requests (FrontEndRequests.h) to the main thread
+// through Post (in order, without waiting) or Invoke (and wait).
 //
-// The contract that keeps workers safe:
-// - Post and Invoke never fail for the task's sake. A posted task that throws
-//   is dropped (the front end may log it) and the tasks after it still run.
-//   Invoke hands the task's exception back to the waiting caller; a task that
-//   the front end destroys unrun makes Invoke throw TaskDropped. So a worker
-//   waiting in Invoke always returns.
-// - The requests below run on the main thread and must not throw, except
-//   AddAddress, which throws IniWriteError when the settings file cannot be
-//   written.
+// The contract that keeps workers safe: Post and Invoke never fail for the
+// task's sake. A posted task that throws is dropped (the front end may log
+// it) and the tasks after it still run. Invoke hands the task's exception
+// back to the waiting caller; a task that the front end destroys unrun makes
+// Invoke throw TaskDropped. So a worker waiting in Invoke always returns.
 
 #include <chrono>
 #include <functional>
@@ -25,9 +22,9 @@ class TaskDropped : public std::runtime_error {
   TaskDropped() : std::runtime_error("The main thread dropped the task.") {}
 };
 
-class FrontEnd {
+class TaskQueue {
  public:
-  virtual ~FrontEnd() = default;
+  virtual ~TaskQueue() = default;
 
   // Runs the task on the main thread after every task posted before it. Any thread.
   virtual void Post(std::function<void()> task) = 0;
@@ -37,26 +34,14 @@ class FrontEnd {
   // Runs the tasks that are queued; when none is, waits at most `wait` for
   // one. Main thread: the engine's shutdown keeps serving workers with it.
   virtual void ServeTasks(std::chrono::milliseconds wait) = 0;
-
-  // The requests, on the main thread.
-  virtual void ShowConsoleMessage(const std::string& message) = 0;
-  virtual void SetAddressText(const std::string& address) = 0;
-  virtual void AddAddress(const std::string& address) = 0;
-  virtual void EnableSchedulerTimer() = 0;
-  virtual void PressStart() = 0;
-  virtual void ShowMessageBox(const std::string& text) = 0;
 };
 
-// Installs the front end; the calling thread becomes the main thread. None
+// Installs the task queue; the calling thread becomes the main thread. None
 // uninstalls it (after the engine has been shut down).
-void SetFrontEnd(FrontEnd* frontEnd);
-FrontEnd& TheFrontEnd();
-bool HasFrontEnd();
+void SetTaskQueue(TaskQueue* queue);
+TaskQueue& TheTaskQueue();
+bool HasTaskQueue();
 bool OnMainThread();
-
-// The front end's AddAddress; a settings file that cannot be written shows
-// its message in a message box, and the caller goes on. Main thread.
-void AddAddressReportingErrors(const std::string& address);
 
 // Runs a task so that its exception cannot escape: the front ends' loops use
 // it for every task they run. The error goes to standard error.

@@ -1,8 +1,0 @@
-#include "discovery/DirectoryWindow.h"
-
-namespace {
-DirectoryWindow* window = nullptr;
-}  // namespace
-
-void SetDirectoryWindow(DirectoryWindow* directoryWindow) { window = directoryWindow; }
-DirectoryWindow* TheDirectoryWindow() { return window; }
