@@ -84,26 +84,10 @@ std::vector<std::string> Titles(const TSongs& songs) {
   return titles;
 }
 
-class OggRecordingTest : public ::testing::Test {
+class OggRecordingTest : public EngineTest {
  protected:
-  void SetUp() override {
-    SetFrontEnd(&frontEnd);
-    ResetSettingsToStartup();
-    UseTestLanguage();
-    Settings.DestinationFolder = dest.Path();
-    SetEngineTimeoutsForTesting({1000, 2000});
-    StreamClient.StopReason = "";
-  }
-  void TearDown() override {
-    SetEngineTimeoutsForTesting({});
-    SetReconnectDelayForTesting(2000);
-    SetFrontEnd(nullptr);
-  }
   std::string Address(const IcyServer& server) { return "127.0.0.1:" + std::to_string(server.Port()) + "/"; }
   std::vector<std::string> Files() { return ListFolder(dest.Path()); }
-
-  TestFrontEnd frontEnd;
-  TempDir dest;
 };
 
 TEST_F(OggRecordingTest, EachChainIsASongFileWithItsOwnHeadersAndTags) {
