@@ -60,16 +60,19 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' TERM INT
 
-ARTISTS=("Björk Tribute" "AC/DC Tribute" "Last Song")
-TITLES=("Café Olé" "Thunder" "Goodbye")
+# A fourth song ends each stream: when the source ends, the server drops its
+# listeners wherever they are, so it may come cut short or not at all. The
+# three before it must come whole.
+ARTISTS=("Björk Tribute" "AC/DC Tribute" "Last Song" "Tail")
+TITLES=("Café Olé" "Thunder" "Goodbye" "End")
 # Artist " - " title, the slash made "_".
-NAMES=("Björk Tribute - Café Olé" "AC_DC Tribute - Thunder" "Last Song - Goodbye")
+NAMES=("Björk Tribute - Café Olé" "AC_DC Tribute - Thunder" "Last Song - Goodbye" "Tail - End")
 
 # Three songs a codec, each a tone of its own; ffmpeg's libvorbis and libopus
 # write the titles into the comment headers.
 mkdir "$WORK/songs"
 for codec in vorbis opus; do
-  for i in 0 1 2; do
+  for i in 0 1 2 3; do
     ext=ogg
     [ $codec = opus ] && ext=opus
     ffmpeg -nostdin -v error -f lavfi -i "sine=frequency=$((330 + 110 * i)):sample_rate=48000:duration=$SONG_SECONDS" \
@@ -87,15 +90,15 @@ record() {
   "$CLI" record "$address" --dest "$WORK/$name" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" &
   CLI_PIDS+=("$!")
 }
-icecast_start_ezstream /vorbis.ogg "$STATION" "$WORK"/songs/{0,1,2}.ogg || fail "ezstream did not start (Vorbis)"
+icecast_start_ezstream /vorbis.ogg "$STATION" "$WORK"/songs/{0,1,2,3}.ogg || fail "ezstream did not start (Vorbis)"
 record vorbis "127.0.0.1:$ICECAST_PORT/vorbis.ogg" --split --tags --songlist text --playlist m3u
 record cue "127.0.0.1:$ICECAST_PORT/vorbis.ogg" --cue
-icecast_start_ezstream /opus.ogg "$STATION" "$WORK"/songs/{0,1,2}.opus || fail "ezstream did not start (Opus)"
+icecast_start_ezstream /opus.ogg "$STATION" "$WORK"/songs/{0,1,2,3}.opus || fail "ezstream did not start (Opus)"
 record opus "127.0.0.1:$ICECAST_PORT/opus.ogg" --split --tags --songlist text --playlist m3u
 
 # Each source sends its songs once; then the server ends the recordings.
 for pid in "${CLI_PIDS[@]}"; do
-  for _ in $(seq 1 $(((3 * SONG_SECONDS + 30) * 10))); do
+  for _ in $(seq 1 $(((4 * SONG_SECONDS + 30) * 10))); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -117,7 +120,7 @@ check_songs() {
   first=$(cd "$dir" && ls -- *" - $STATION.$ext.txt" 2>/dev/null) || fail "$codec: no song list named after the first file"
   first=${first%.txt}
   local actual wanted
-  actual=$(cd "$dir" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort)
+  actual=$(cd "$dir" && find . -mindepth 1 -printf '%P\n' | grep -vxF "${NAMES[3]} [Airwavebottler].$ext" | LC_ALL=C sort)
   wanted=$(printf '%s\n' "${NAMES[0]} [Airwavebottler].$ext" "${NAMES[1]} [Airwavebottler].$ext" \
     "${NAMES[2]} [Airwavebottler].$ext" "$first.txt" "$first.m3u" | LC_ALL=C sort)
   [ "$actual" = "$wanted" ] || fail "$codec: recorded files differ:
@@ -189,7 +192,7 @@ lengths=$(ogginfo "$WORK/cue/$file" | sed -n 's/.*Playback length: \([0-9]*\)m:\
 import sys
 indexes = [list(map(int, i.split(":"))) for i in sys.argv[1].split()]
 lengths = [int(m) * 60 + float(s) for m, s in (line.split() for line in sys.argv[2].splitlines())]
-assert len(indexes) == 3 and len(lengths) == 3, (indexes, lengths)
+assert len(indexes) == len(lengths) >= 3, (indexes, lengths)
 start = 0.0
 for (m, s, f), length in zip(indexes, lengths):
     at = m * 60 + s + f / 75
