@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSizeGrip>
+#include <QStyle>
 #include <QTimer>
 #include <algorithm>
 
@@ -29,7 +30,8 @@ std::string Bytes(const QString& text) { return text.toStdString(); }
 
 // A page of the directory's answer: as many stations as a user looks through.
 constexpr int32_t kPageSize = kDefaultStationLimit;
-constexpr int kMaxBitrate = 2000;
+// The bit rates that a search can ask for at least, besides any.
+constexpr int kBitrates[] = {32, 64, 96, 128, 192, 256, 320};
 
 QString StyleSheet() {
   return look::StyleSheet() + QStringLiteral(R"(
@@ -81,7 +83,7 @@ class PaneLanguageWindow : public WidgetLanguageWindow {
     for (const auto& [name, column] : kColumns)
       if (control == name) return pane_->Results().SetHeader(column, Text(text));
     if (control == "SearchEdit") return pane_->SearchEdit->setPlaceholderText(Text(text));
-    if (control == "MinBitrateSpin") return pane_->MinBitrateSpin->setSpecialValueText(Text(text));
+    if (control == "MinBitrateCB") return pane_->MinBitrateCB->setItemText(0, Text(text));
     if (control == "ResultsGrid") return pane_->ResultsGrid->setAccessibleName(Text(text));
     WidgetLanguageWindow::SetCaption(control, text);
   }
@@ -133,6 +135,7 @@ void TRadioBrowserFRM::BuildControls() {
   CountryLbl->setBuddy(CountryEdit);
   TagLbl = Label("TagLbl", "Tag:", this);
   TagEdit = LineEdit("TagEdit", this);
+  TagEdit->setMinimumWidth(TagEdit->fontMetrics().averageCharWidth() * 12);
   TagLbl->setBuddy(TagEdit);
   CodecLbl = Label("CodecLbl", "Codec:", this);
   CodecCB = new QComboBox(this);
@@ -143,13 +146,11 @@ void TRadioBrowserFRM::BuildControls() {
   CodecCB->setMinimumContentsLength(6);
   CodecLbl->setBuddy(CodecCB);
   MinBitrateLbl = Label("MinBitrateLbl", "Bit rate at least:", this);
-  MinBitrateSpin = new QSpinBox(this);
-  MinBitrateSpin->setObjectName("MinBitrateSpin");
-  MinBitrateSpin->setRange(0, kMaxBitrate);
-  MinBitrateSpin->setSingleStep(32);
-  MinBitrateSpin->setSuffix(" kbit/s");
-  MinBitrateSpin->setSpecialValueText("any");
-  MinBitrateLbl->setBuddy(MinBitrateSpin);
+  MinBitrateCB = new QComboBox(this);
+  MinBitrateCB->setObjectName("MinBitrateCB");
+  MinBitrateCB->addItem("any", 0);
+  for (int bitrate : kBitrates) MinBitrateCB->addItem(QString("%1 kbit/s").arg(bitrate), bitrate);
+  MinBitrateLbl->setBuddy(MinBitrateCB);
 
   ResultsGrid = new QTableView(this);
   ResultsGrid->setObjectName("ResultsGrid");
@@ -217,7 +218,7 @@ void TRadioBrowserFRM::BuildControls() {
   filters->addWidget(CodecCB);
   filters->addSpacing(8);
   filters->addWidget(MinBitrateLbl);
-  filters->addWidget(MinBitrateSpin);
+  filters->addWidget(MinBitrateCB);
   auto* actions = new QHBoxLayout;
   actions->addWidget(PrevBtn);
   actions->addWidget(NextBtn);
@@ -234,7 +235,7 @@ void TRadioBrowserFRM::BuildControls() {
   root->addLayout(actions);
 
   // Keyboard order: the filters, the search, the stations, what to do with one, the pages.
-  QWidget* order[] = {SearchEdit, CountryEdit, TagEdit, CodecCB, MinBitrateSpin, SearchBtn, CancelBtn,
+  QWidget* order[] = {SearchEdit, CountryEdit, TagEdit, CodecCB, MinBitrateCB, SearchBtn, CancelBtn,
                       ResultsGrid, UseBtn, RecordBtn, PrevBtn, NextBtn, CloseBtn};
   for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
@@ -259,8 +260,11 @@ void TRadioBrowserFRM::BuildControls() {
   connect(results_, &QAbstractItemModel::modelReset, this, soon);
   connect(results_, &QAbstractItemModel::layoutChanged, this, soon);
 
-  const QFontMetrics own = fontMetrics();
-  resize(std::max(minimumSizeHint().width(), own.averageCharWidth() * 110), own.height() * 30);
+  // Wide enough for every column, the address with room for a usual one.
+  int table = 2 * ResultsGrid->frameWidth() + ResultsGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+              metrics.averageCharWidth() * 40;
+  for (int column = 0; column < StationTableModel::AddressColumn; ++column) table += ResultsGrid->columnWidth(column);
+  resize(std::max(minimumSizeHint().width(), table + 12), fontMetrics().height() * 30);
 }
 
 void TRadioBrowserFRM::ApplyLanguage() {
@@ -279,7 +283,7 @@ void TRadioBrowserFRM::SearchBtnClick() {
   query.CountryCode = Bytes(CountryEdit->text());
   query.Tag = Bytes(TagEdit->text());
   query.Codec = Bytes(CodecCB->currentText());
-  query.MinBitrate = MinBitrateSpin->value();
+  query.MinBitrate = MinBitrateCB->currentData().toInt();
   query.Limit = kPageSize;
   query.HideBroken = Settings.HideBrokenStations;
   Ask(std::move(query));
@@ -439,9 +443,9 @@ void TRadioBrowserFRM::keyPressEvent(QKeyEvent* event) {
       CloseBtnClick();
     return;
   }
-  // Enter in the bit rate's box searches, as it does in the other filters.
+  // Enter on the bit rate's list searches, as it does in the other filters.
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (enter && event->modifiers() == Qt::NoModifier && MinBitrateSpin->hasFocus()) {
+  if (enter && event->modifiers() == Qt::NoModifier && MinBitrateCB->hasFocus()) {
     SearchBtnClick();
     return;
   }

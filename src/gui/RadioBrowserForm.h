@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSpinBox>
 #include <QTableView>
 #include <memory>
 #include <string>
@@ -39,7 +38,7 @@ class TRadioBrowserFRM : public CompanionWindow {
   QLabel* CodecLbl;
   QComboBox* CodecCB;
   QLabel* MinBitrateLbl;
-  QSpinBox* MinBitrateSpin;
+  QComboBox* MinBitrateCB;
   FlatButton* SearchBtn;
   FlatButton* CancelBtn;
   QTableView* ResultsGrid;

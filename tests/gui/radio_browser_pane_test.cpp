@@ -164,7 +164,7 @@ void RadioBrowserPaneTest::OpensFromTheMainWindowAndSendsItsFilters() {
   QCOMPARE(pane.CountryEdit->text(), QString("de"));
   QTest::keyClicks(pane.TagEdit, "rock");
   pane.CodecCB->setEditText("MP3");
-  pane.MinBitrateSpin->setValue(100);
+  pane.MinBitrateCB->setCurrentIndex(pane.MinBitrateCB->findData(96));
   // Enter in a filter searches.
   QTest::keyClick(pane.TagEdit, Qt::Key_Return);
   QVERIFY(pane.Searching());
@@ -172,7 +172,7 @@ void RadioBrowserPaneTest::OpensFromTheMainWindowAndSendsItsFilters() {
   const RadioBrowserTestServer::Request asked = server_->Requests().back();
   QCOMPARE(asked.Path, std::string("/json/stations/search"));
   const std::map<std::string, std::string> expected = {
-      {"name", "radio"}, {"countrycode", "DE"}, {"tag", "rock"},   {"codec", "MP3"},       {"bitrateMin", "100"},
+      {"name", "radio"}, {"countrycode", "DE"}, {"tag", "rock"},   {"codec", "MP3"},       {"bitrateMin", "96"},
       {"order", "votes"}, {"reverse", "true"}, {"limit", "100"}, {"hidebroken", "true"}};
   QCOMPARE(asked.Params, expected);
   QCOMPARE(Names(pane), QStringList{"Airwave Test Radio"});
@@ -452,7 +452,7 @@ void RadioBrowserPaneTest::GermanTextsNamesAndKeyboard() {
   QCOMPARE(pane.SearchBtn->text(), QString("Suchen"));
   QCOMPARE(pane.RecordAction->text(), QString("Aufnehmen"));
   QCOMPARE(pane.SearchEdit->placeholderText(), QString("Teil des Sendernamens"));
-  QCOMPARE(pane.MinBitrateSpin->specialValueText(), QString("beliebig"));
+  QCOMPARE(pane.MinBitrateCB->itemText(0), QString("beliebig"));
   QCOMPARE(pane.Results().headerData(StationTableModel::VotesColumn, Qt::Horizontal, Qt::DisplayRole).toString(),
            QString("Stimmen"));
   // Screen readers read each box by its caption, the table by its name.
@@ -470,7 +470,7 @@ void RadioBrowserPaneTest::GermanTextsNamesAndKeyboard() {
   pane.SearchEdit->setFocus();
   pane.ResultsGrid->setCurrentIndex(pane.Results().index(0, 0));
   // Cancel, Previous and Next are not offered: nothing runs, and this is the only page.
-  QWidget* order[] = {pane.CountryEdit, pane.TagEdit,     pane.CodecCB, pane.MinBitrateSpin, pane.SearchBtn,
+  QWidget* order[] = {pane.CountryEdit, pane.TagEdit,     pane.CodecCB, pane.MinBitrateCB, pane.SearchBtn,
                       pane.ResultsGrid, pane.UseBtn,      pane.RecordBtn, pane.CloseBtn,     pane.SearchEdit};
   for (QWidget* next : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -154,9 +154,9 @@ constexpr LanguageKey PaneCaption(std::string_view control, std::string_view tex
   return LanguageKey{.key = control, .defaultText = text, .target = T::Caption, .control = control};
 }
 
-// The Radio Browser search pane. The captions of its search box, its number
-// box and its table's columns go to the pane as well, which shows them as
-// a prompt, the "any" value and the headers.
+// The Radio Browser search pane. The captions of its search box, its bit
+// rate list and its table's columns go to the pane as well, which shows them
+// as a prompt, the list's "any" and the headers.
 constexpr std::array kRadioBrowserKeys{
     PaneCaption("SearchLbl", "Name:"),
     PaneCaption("SearchEdit", "Part of the station's name"),
@@ -165,7 +165,7 @@ constexpr std::array kRadioBrowserKeys{
     PaneCaption("TagLbl", "Tag:"),
     PaneCaption("CodecLbl", "Codec:"),
     PaneCaption("MinBitrateLbl", "Bit rate at least:"),
-    PaneCaption("MinBitrateSpin", "any"),
+    PaneCaption("MinBitrateCB", "any"),
     PaneCaption("SearchBtn", "Search"),
     PaneCaption("CancelBtn", "Cancel"),
     PaneCaption("PrevBtn", "< Previous"),
