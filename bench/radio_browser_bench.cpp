@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "RadioBrowserAnswer.h"
+#include "RadioBrowserBench.h"
 #include "RadioBrowserTestServer.h"
 #include "TempDir.h"
 #include "config/Settings.h"
@@ -28,21 +28,7 @@
 #include "display/StationTable.h"
 #include "net/TlsSession.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-size_t HeapInUse() { return mallinfo2().uordblks; }
-
-}  // namespace
+using namespace radiobench;
 
 int main(int argc, char** argv) {
   int count = 1000;

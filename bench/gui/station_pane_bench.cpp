@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "RadioBrowserAnswer.h"
+#include "RadioBrowserBench.h"
 #include "RadioBrowserForm.h"
 #include "RadioBrowserTestServer.h"
 #include "TempDir.h"
@@ -30,21 +30,7 @@
 #include "discovery/RadioBrowser.h"
 #include "net/TlsSession.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-size_t HeapInUse() { return mallinfo2().uordblks; }
-
-}  // namespace
+using namespace radiobench;
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,9 +1,30 @@
 #pragma once
-// A search answer of the Radio Browser API for the benchmarks.
+// What the Radio Browser benchmarks share: a search answer of the API, the
+// median of the rounds, and the heap in use.
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
+
+namespace radiobench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+inline double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// glibc's count of the bytes the heap has handed out.
+inline size_t HeapInUse() { return mallinfo2().uordblks; }
 
 // Stations with every field the API documents, of the lengths real entries have.
 inline std::string RadioBrowserAnswer(int count) {
@@ -51,3 +72,5 @@ inline std::string RadioBrowserAnswer(int count) {
   }
   return stations.dump();
 }
+
+}  // namespace radiobench
