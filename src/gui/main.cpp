@@ -12,6 +12,7 @@
 #include "StopSignals.h"
 #include "config/Version.h"
 #include "discovery/DirectoryServer.h"
+#include "discovery/RadioBrowserServers.h"
 #include "net/HostPort.h"
 #include "DemoStation.h"
 #include "IcyServer.h"
@@ -30,10 +31,23 @@ int main(int argc, char** argv) {
   QCommandLineOption demo("demo", "Run the built-in demo station and put its address into the address box.");
   // For tests and benchmarks: the directory from a local server.
   QCommandLineOption directoryServer("directory-server", "Fetch the station directory from HOST:PORT.", "HOST:PORT");
+  // A self-hosted mirror of the Radio Browser directory, or a test's own,
+  // for this run only.
+  QCommandLineOption radioBrowserServer("radio-browser-server",
+                                        "Search the Radio Browser directory at HOST[:PORT] (HTTPS).", "HOST[:PORT]");
   parser.addOption(home);
   parser.addOption(demo);
   parser.addOption(directoryServer);
+  parser.addOption(radioBrowserServer);
   parser.process(application);
+  if (parser.isSet(radioBrowserServer)) {
+    std::optional<ApiServer> server = ParseApiServer(parser.value(radioBrowserServer).toStdString());
+    if (!server) {
+      std::fprintf(stderr, "airwavebottler: --radio-browser-server wants HOST[:PORT]\n");
+      return 2;
+    }
+    SetRadioBrowserServerForRun(std::move(server));
+  }
   if (parser.isSet(directoryServer)) {
     const HostAndPort server = SplitHostPort(parser.value(directoryServer).toStdString());
     const std::optional<int32_t> port = server.port ? ParsePortNumber(*server.port) : std::nullopt;

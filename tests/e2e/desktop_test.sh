@@ -54,6 +54,8 @@ ARTEFACTS=$(cd "$ARTEFACTS" && pwd)
 WORK=$(mktemp -d /tmp/awb-desktop.XXXXXX)
 # shellcheck source=xvfb_lib.sh
 . "$HERE/xvfb_lib.sh"
+# shellcheck source=decode_lib.sh
+. "$HERE/decode_lib.sh"
 
 # A program folder of its own: the built languages and a settings file that
 # splits the recording into tagged songs with an HTML song list and a PLS
@@ -82,6 +84,14 @@ trayer --edge bottom --align right --widthtype request --height 32 > "$WORK/tray
 PIDS+=($!)
 timeout 10 xdotool search --sync --onlyvisible --name '^panel$' > /dev/null ||
   fail "the tray host did not come up: $(cat "$WORK/trayer.log")"
+
+# A Radio Browser server that is no HOST[:PORT] is refused before any
+# window opens.
+QT_QPA_PLATFORM=offscreen "$PROGRAM" --home "$WORK/home" --radio-browser-server "mirror.example.org/json" \
+  > "$WORK/refused.log" 2>&1
+refused=$?
+[ "$refused" -eq 2 ] && grep -q -e '--radio-browser-server wants HOST\[:PORT\]' "$WORK/refused.log" ||
+  fail "a bad --radio-browser-server gave $refused: $(cat "$WORK/refused.log")"
 
 # On the session bus: the AT-SPI bus, the program, then the driver. The
 # program must end by the tray menu's Exit, with exit status 0. The
@@ -129,7 +139,7 @@ fi
 # What the recording left: decodable songs, the song list and the playlist.
 songs=0
 while IFS= read -r -d '' file; do
-  errors=$(ffmpeg -nostdin -v error -i "$file" -f null - 2>&1)
+  errors=$(decode_errors "$file")
   [ -z "$errors" ] || fail "\"${file##*/}\" does not decode cleanly: $errors"
   codec=$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of default=nw=1:nk=1 "$file")
   [ "$codec" = mp3 ] || fail "\"${file##*/}\" is not MP3 ($codec)"
