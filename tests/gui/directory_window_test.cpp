@@ -9,6 +9,7 @@
 
 #include "BrowserInputFilter.h"
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <functional>
 #include <QSignalSpy>
 #include <QTest>
@@ -389,6 +390,16 @@ void DirectoryWindowTest::APageOfAnySizeShowsAndItsLinksWork() {
     QTRY_COMPARE_WITH_TIMEOUT(RequestLines(*server_).size(), requests, 5000);
     QCOMPARE(RequestLines(*server_).last(), QString("GET /index.phtml?sgenre=Big HTTP/1.0"));
   }
+  // Where no file can be written for it, a page still shows.
+  const auto restore = qScopeGuard([temp = qgetenv("TMPDIR")] {
+    if (temp.isNull())
+      qunsetenv("TMPDIR");
+    else
+      qputenv("TMPDIR", temp);
+  });
+  qputenv("TMPDIR", "/nonexistent/airwavebottler");
+  window.WB_LoadHTML("<html><body><p>A PAGE WITHOUT A FILE</p></body></html>");
+  QTRY_VERIFY_WITH_TIMEOUT(PageText(window).contains("A PAGE WITHOUT A FILE"), 10000);
 }
 
 void DirectoryWindowTest::AHostilePageOpensNothingAndShowsNoDialog() {

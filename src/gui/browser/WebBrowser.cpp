@@ -19,6 +19,7 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "BrowserInputFilter.h"
@@ -70,9 +71,16 @@ class Page : public QWebEnginePage {
     pending_.push_back(file);
     load(file);
   }
+  // Loads a page given as text, where no file can be written for it.
+  void LoadText(const QString& html, const QUrl& base) {
+    textPending_ = true;
+    setHtml(html, base);
+  }
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+    // The load of a page given as text arrives as a data: address.
+    if (isMainFrame && url.scheme() == "data" && std::exchange(textPending_, false)) return true;
     if (isMainFrame && IsPageFile(url)) {
       const auto at = std::find(pending_.begin(), pending_.end(), url);
       if (at == pending_.end()) return false;
@@ -105,6 +113,7 @@ class Page : public QWebEnginePage {
  private:
   DirectoryBrowserHost* host_;
   std::vector<QUrl> pending_;  // the loads asked for and not yet begun, oldest first
+  bool textPending_ = false;
 };
 
 class WebBrowser : public DirectoryBrowser {
@@ -144,10 +153,12 @@ class WebBrowser : public DirectoryBrowser {
     // never show. The file says its encoding (the byte order mark) and the
     // base of its links.
     auto file = std::make_unique<QTemporaryFile>(PageFilePattern());
-    if (!file->open()) return;
-    file->write("\xEF\xBB\xBF<base href=\"" + base.toEncoded() + "\">\r\n");
-    file->write(html.toUtf8());
-    if (!file->flush()) return;
+    if (!file->open() || file->write("\xEF\xBB\xBF<base href=\"" + base.toEncoded() + "\">\r\n") < 0 ||
+        file->write(html.toUtf8()) < 0 || !file->flush()) {
+      // No room for the file: as text, which shows all but the largest pages.
+      page_->LoadText(html, base);
+      return;
+    }
     file_ = std::move(file);
     page_->LoadFile(QUrl::fromLocalFile(file_->fileName()));
   }
