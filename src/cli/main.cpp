@@ -23,6 +23,7 @@
 #include "CliOutput.h"
 #include "CliStartup.h"
 #include "actions/RecorderActions.h"
+#include "config/Lang.h"
 #include "config/Settings.h"
 #include "config/Version.h"
 #include "discovery/PlaylistResolver.h"
@@ -80,9 +81,17 @@ class CliFrontEnd : public LoopFrontEnd, public FrontEndRequests {
   void PrintHeldText() {
     if (heldText) output.ConsoleText(*std::exchange(heldText, std::nullopt));
   }
+  // The held text as a reason for the end of the run: none when it is only
+  // the resolver's word that a playlist gave nothing, for which this
+  // program has words of its own, which say more.
+  std::optional<std::string> HeldReason() const {
+    if (heldText && *heldText == Lang.PlaylistNotFetched.Get()) return std::nullopt;
+    return heldText;
+  }
   // Why the run failed, on standard error, as its last line.
   void PrintReason(const std::string& reason) {
-    if (heldText != reason) PrintHeldText();
+    // The held text goes first, unless it is the reason or gives way to it.
+    if (heldText != reason && HeldReason()) PrintHeldText();
     heldText.reset();
     output.ErrorLine(reason);
   }
@@ -183,8 +192,8 @@ int Record(CliFrontEnd& cli, const CliOptions& options) {
   cli.output.Finish();
   // The last word: a start that was abandoned, the text that ended the run
   // (a stop reason, or why a playlist gave nothing), or the last recording's reason.
-  std::string reason = !cli.startFailure.empty() ? cli.startFailure
-                       : cli.heldText            ? *cli.heldText
+  std::string reason = !cli.startFailure.empty()   ? cli.startFailure
+                       : cli.HeldReason()           ? *cli.HeldReason()
                        : cli.recordingsStarted == 0 ? kNoStreamAddress
                                                     : StreamClient.StopReason.Get();
   // A document that could not be written is a failure however the recording
@@ -201,16 +210,16 @@ int Record(CliFrontEnd& cli, const CliOptions& options) {
 int Resolve(CliFrontEnd& cli, const std::string& address) {
   cli.resolveOnly = true;
   if (!StartPlaylistResolver(Trim(WithoutHttpScheme(address)))) {
-    cli.PrintReason(cli.heldText ? *cli.heldText
-                                 : "\"" + address +
-                                       "\" is no playlist address (.pls, .m3u or .xspf, with a port that is a number).");
+    cli.PrintReason(cli.HeldReason() ? *cli.HeldReason()
+                                     : "\"" + address +
+                                           "\" is no playlist address (.pls, .m3u or .xspf, with a port that is a number).");
     return 1;
   }
   RunUntilIdle(cli, std::nullopt);
   if (cli.stopApplied) return 0;
   for (const std::string& found : cli.addedAddresses) cli.output.Line(found);
   if (!cli.addedAddresses.empty()) return 0;
-  cli.PrintReason(cli.heldText ? *cli.heldText : kNoStreamAddress);
+  cli.PrintReason(cli.HeldReason() ? *cli.HeldReason() : kNoStreamAddress);
   return 1;
 }
 
