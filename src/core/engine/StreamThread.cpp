@@ -211,8 +211,7 @@ bool Recording::Handshake(bool resume) {
     std::string request = BuildStreamRequest(station_.host, station_.path, StreamClient.UserAgent.Get());
     // The request's own empty line ends it: a second one reads as another
     // request to some servers, which then drop the connection.
-    client_->Write(request);
-    StreamClient.SentBytes.Add(static_cast<double>(request.size()));
+    StreamClient.SentBytes.Add(static_cast<double>(client_->WriteRequest(request)));
     SetConsoleMessage(Lang.Connected.Get() + ".");
 
     std::string status = client_->ReadLine();
