@@ -48,6 +48,21 @@ std::string JoinAddresses(const TStringArray& addresses) {
 
 std::string SettingsFilePath() { return ProgramFolder.Get() + "/System/settings.ini"; }
 
+std::optional<TStringArray> SavedAddressList() {
+  std::optional<std::string> text;
+  try {
+    text = ReadRegularFile(SettingsFilePath());
+  } catch (const std::system_error&) {
+    return std::nullopt;
+  }
+  if (!text) return std::nullopt;
+  std::optional<std::string> list = IniFile::Parse(*text).Read(kShoutCast, "Address List");
+  if (!list) return std::nullopt;
+  TStringArray addresses = Explode("|", *list);
+  std::erase_if(addresses, [](const std::string& entry) { return Trim(entry).empty(); });
+  return addresses;
+}
+
 void LoadSettings() {
   const IniFile ini = LoadIniFile(SettingsFilePath());
   TSettings& s = Settings;
