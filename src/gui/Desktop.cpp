@@ -36,6 +36,11 @@ void Desktop::ShowMessage(QWidget* parent, const QString& text) {
 
 bool Desktop::SystemTrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
+void Desktop::Notify(QSystemTrayIcon& icon, const QString& title, const QString& text) {
+  constexpr int kShownMs = 10000;
+  icon.showMessage(title, text, QSystemTrayIcon::Information, kShownMs);
+}
+
 Desktop& TheDesktop() { return replacement ? *replacement : realDesktop; }
 
 void SetDesktopForTesting(Desktop* desktop) { replacement = desktop; }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+class QSystemTrayIcon;
 class QWidget;
 
 struct VolumeInfo {
@@ -31,6 +32,8 @@ class Desktop {
   virtual void ShowMessage(QWidget* parent, const QString& text);
   // The desktop shows tray icons (many desktops and bare X servers do not).
   virtual bool SystemTrayAvailable();
+  // A desktop notification from the tray icon `icon`.
+  virtual void Notify(QSystemTrayIcon& icon, const QString& title, const QString& text);
 };
 
 Desktop& TheDesktop();

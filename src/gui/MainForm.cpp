@@ -445,3 +445,7 @@ void TMainFRM::EnableSchedulerTimer() { SchedulderTimer->start(); }
 void TMainFRM::PressStart() { BottleThisStart(); }
 
 void TMainFRM::ShowMessageBox(const std::string& text) { TheDesktop().ShowMessage(this, Text(text)); }
+
+void TMainFRM::NoticeRecordingEnd(const RecordingEndNotice& notice) {
+  if (Settings.NotifyRecordingEnd) Tray->Notify(Lang.RecordingEnded, RecordingEndNoticeText(notice));
+}

@@ -102,6 +102,8 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   void EnableSchedulerTimer() override;
   void PressStart() override;
   void ShowMessageBox(const std::string& text) override;
+  // A desktop notification through the tray, unless the settings turn it off.
+  void NoticeRecordingEnd(const RecordingEndNotice& notice) override;
 
  signals:
   // RipListBtn: the ripped-songs window opens at `place` (beside this

@@ -68,7 +68,7 @@ TEST_F(SettingsFileTest, MissingFileGivesTheDefaults) {
   EXPECT_EQ(s.TrayIconIndex, 0);
   EXPECT_EQ(s.Language.Get(), "English");
   EXPECT_EQ(s.RadioBrowserServer.Get(), "");
-  EXPECT_TRUE(s.CountStationClicks && s.HideBrokenStations);
+  EXPECT_TRUE(s.NotifyRecordingEnd && s.CountStationClicks && s.HideBrokenStations);
   EXPECT_EQ(AddressList, TStringArray{kDefaultStreamAddress});
   EXPECT_TRUE(AddressBoxItems().empty()) << "the default entry is the last one, which the box leaves out";
   // Neither has a key, so loading leaves both alone.
@@ -146,6 +146,7 @@ TEST_F(SettingsFileTest, KeyConversionsAndCuts) {
       {"directory server trimmed", "[Radio Browser]\nServer= mirror.example.org:8443 \n", text(s.RadioBrowserServer),
        "mirror.example.org:8443"},
       {"clicks not counted", "[Radio Browser]\nCount Clicks=0\n", flag(s.CountStationClicks), "0"},
+      {"no notice at a recording's end", "[Main Settings]\nNotify Recording End=0\n", flag(s.NotifyRecordingEnd), "0"},
       {"broken stations shown", "[radio browser]\nhide broken=0\n", flag(s.HideBrokenStations), "0"},
   };
   for (const Case& c : cases) {
@@ -311,6 +312,7 @@ void SetEveryField() {
   s.TrayIconIndex = 3;
   s.Language = " Deutsch ";
   s.Reconnect = true;
+  s.NotifyRecordingEnd = false;
   s.RadioBrowserServer = " mirror.example.org:8443 ";
   s.CountStationClicks = false;
   s.HideBrokenStations = false;
@@ -345,6 +347,7 @@ Language=Deutsch
 Set Folder Icon=0
 Tray Icon Index=3
 Reconnect=1
+Notify Recording End=0
 [Schedulder]
 Use Schedulder=1
 Start Year=2012
@@ -381,7 +384,7 @@ TEST_F(SettingsFileTest, RoundTripAcrossARestart) {
               s.CreateSonglist && s.SonglistHTML && s.UseScheduler && s.DailyRecord && s.CreatePlaylist &&
               s.WriteID3Tag && s.Reconnect);
   EXPECT_FALSE(s.SplitFiles || s.NewFolder || s.PlaylistPLS || s.UseFolderIcon || s.CountStationClicks ||
-               s.HideBrokenStations);
+               s.HideBrokenStations || s.NotifyRecordingEnd);
   EXPECT_EQ(s.StartYear, 2012);
   EXPECT_EQ(s.StartMonth, 4);
   EXPECT_EQ(s.StartDay, 30);

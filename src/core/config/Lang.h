@@ -39,6 +39,10 @@ struct TLang {
   GuardedString TooManyPlaylists;
   // The reason that ends the recording of an HTTP Live Streaming address.
   GuardedString HLSNotSupported;
+  // The notice of a recording that ended by itself: its title, and the
+  // reason when the scheduler ended it.
+  GuardedString RecordingEnded;
+  GuardedString ScheduleEnded;
 };
 
 extern TLang Lang;

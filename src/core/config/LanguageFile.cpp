@@ -68,6 +68,8 @@ constexpr std::array kMessagesKeys{
     LanguageKey{.key = "InvalidPort", .defaultText = "Invalid port number.", .target = T::LangField, .field = &TLang::InvalidPort},
     LanguageKey{.key = "TooManyPlaylists", .defaultText = "Too many playlists in a row.", .target = T::LangField, .field = &TLang::TooManyPlaylists},
     LanguageKey{.key = "HLSNotSupported", .defaultText = "This address is an HLS stream (.m3u8), which cannot be recorded.", .target = T::LangField, .field = &TLang::HLSNotSupported},
+    LanguageKey{.key = "RecordingEnded", .defaultText = "Recording ended", .target = T::LangField, .field = &TLang::RecordingEnded},
+    LanguageKey{.key = "ScheduleEnded", .defaultText = "The scheduler ended the recording.", .target = T::LangField, .field = &TLang::ScheduleEnded},
     // A caption: without a window the loading ends here.
     LanguageKey{.key = "Unknown", .defaultText = "Unknown", .target = T::Caption, .control = "StreamTypeLabel"},
 };
@@ -99,6 +101,7 @@ constexpr std::array kSettingsKeys{
     DialogCaption("SystemTrayGB"),
     DialogCaption("UseWinampEmulation"),
     DialogCaption("ReconnectCB"),
+    DialogCaption("NotifyEndCB"),
     DialogCaption("SonglistCB"),
     DialogCaption("CreateSonglistCB"),
     DialogCaption("HTMLFormatRB"),

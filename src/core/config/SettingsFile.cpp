@@ -100,6 +100,7 @@ void LoadSettings() {
   s.TrayIconIndex = ReadInRange(ini, kMainSettings, "Tray Icon Index", 0, kTrayIconIndexRange);
   SetLanguageName(Trim(ini.ReadString(kMainSettings, "Language", "English")));
   s.Reconnect = ini.ReadBool(kMainSettings, "Reconnect", false);
+  s.NotifyRecordingEnd = ini.ReadBool(kMainSettings, "Notify Recording End", true);
   s.RadioBrowserServer = Trim(ini.ReadString(kRadioBrowser, "Server", ""));
   s.CountStationClicks = ini.ReadBool(kRadioBrowser, "Count Clicks", true);
   s.HideBrokenStations = ini.ReadBool(kRadioBrowser, "Hide Broken", true);
@@ -158,6 +159,7 @@ void SaveSettings() {
   ini.WriteBool(kMainSettings, "Set Folder Icon", s.UseFolderIcon);
   ini.WriteInteger(kMainSettings, "Tray Icon Index", s.TrayIconIndex);
   ini.WriteBool(kMainSettings, "Reconnect", s.Reconnect);
+  ini.WriteBool(kMainSettings, "Notify Recording End", s.NotifyRecordingEnd);
   ini.WriteString(kRadioBrowser, "Server", Trim(s.RadioBrowserServer.Get()));
   ini.WriteBool(kRadioBrowser, "Count Clicks", s.CountStationClicks);
   ini.WriteBool(kRadioBrowser, "Hide Broken", s.HideBrokenStations);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DesktopProgram.h"
@@ -29,6 +30,8 @@ class StubDesktop : public Desktop {
   int folderPicks = 0;
   // Whether the desktop shows tray icons (the offscreen platform has none).
   bool trayAvailable = false;
+  // The notifications shown, title and text.
+  std::vector<std::pair<QString, QString>> notifications;
 
   StubDesktop() { SetDesktopForTesting(this); }
   ~StubDesktop() override { SetDesktopForTesting(nullptr); }
@@ -38,6 +41,9 @@ class StubDesktop : public Desktop {
   std::optional<QString> PickFolder(QWidget* parent, const QString& title, const QString& start) override;
   void ShowMessage(QWidget* parent, const QString& text) override;
   bool SystemTrayAvailable() override { return trayAvailable; }
+  void Notify(QSystemTrayIcon&, const QString& title, const QString& text) override {
+    notifications.emplace_back(title, text);
+  }
 };
 
 // A program folder: System/Languages as built, and a settings file unless
