@@ -355,6 +355,16 @@ void TMainFRM::TrayIcon1DblClick() {
   emit CameBackFromTray();
 }
 
+void TMainFRM::ComeToFront() {
+  if (!isVisible()) {
+    TrayIcon1DblClick();
+    Tray->OfferShow(false);
+  }
+  if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
+  raise();
+  activateWindow();
+}
+
 void TMainFRM::GetQuickInfoTimerTimer() {
   if (std::optional<VolumeInfo> volume = TheDesktop().Volume(Text(Settings.DestinationFolder.Get())))
     if (GuardFreeSpace(Bytes(volume->mountPoint), volume->totalBytes, volume->freeBytes)) RecordingStopped();

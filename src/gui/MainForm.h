@@ -82,6 +82,10 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   void Show1Click();
   void TrayIcon1Click();
   void TrayIcon1DblClick();
+  // Another start of the program asked for it: the window comes back from
+  // the tray or the task bar, with the windows that went with it, and to
+  // the front.
+  void ComeToFront();
   void GetQuickInfoTimerTimer();
   void MoveTimerTimer();
   void ScrollWaitTimerTimer();
