@@ -56,6 +56,8 @@ ARTEFACTS=$(cd "$ARTEFACTS" && pwd)
 WORK=$(mktemp -d /tmp/awb-desktop.XXXXXX)
 # shellcheck source=xvfb_lib.sh
 . "$HERE/xvfb_lib.sh"
+# shellcheck source=decode_lib.sh
+. "$HERE/decode_lib.sh"
 
 # A program folder of its own: the built languages and a settings file that
 # splits the recording into tagged songs with an HTML song list and a PLS
@@ -136,7 +138,7 @@ fi
 # What the recording left: decodable songs, the song list and the playlist.
 songs=0
 while IFS= read -r -d '' file; do
-  errors=$(ffmpeg -nostdin -v error -i "$file" -f null - 2>&1)
+  errors=$(decode_errors "$file")
   [ -z "$errors" ] || fail "\"${file##*/}\" does not decode cleanly: $errors"
   codec=$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of default=nw=1:nk=1 "$file")
   [ "$codec" = mp3 ] || fail "\"${file##*/}\" is not MP3 ($codec)"

@@ -205,20 +205,9 @@ icecast_set_title() {
     "http://127.0.0.1:$ICECAST_PORT/admin/metadata"
 }
 
-# A recording joins the live stream at some byte and ends at another: its
-# first and last MP3 frames may be cut off, and the first may lean on a bit
-# reservoir from before the join. The decoder reports such a boundary once
-# ("invalid new backstep", "Invalid data found when processing input",
-# "Header missing"), for this recorder as for any other. Up to two of these
-# lines are the boundaries'; any other error, or more of them, is printed.
-icecast_decode_errors() {
-  local errors boundary='invalid new backstep|Invalid data found when processing input|Header missing'
-  errors=$(ffmpeg -nostdin -v error -i "$1" -f null - 2>&1)
-  if [ "$(grep -cE "$boundary" <<< "$errors")" -le 2 ]; then
-    errors=$(grep -vE "$boundary" <<< "$errors")
-  fi
-  printf '%s' "$errors"
-}
+# shellcheck source=tests/e2e/decode_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/decode_lib.sh"
+icecast_decode_errors() { decode_errors "$1"; }
 
 icecast_stop() {
   local pid
