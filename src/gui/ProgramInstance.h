@@ -1,22 +1,19 @@
 #pragma once
 // One desktop program per program folder. The first program of a folder
-// listens on a local socket named after the folder, in a folder of the
-// user's own ($XDG_RUNTIME_DIR, else a private folder under /tmp) and open
-// to the user alone; a later start hands its address (if it has one) to
-// that program, which shows its window, and ends.
+// listens on a local (Unix) socket named after the folder, in a folder of
+// the user's own ($XDG_RUNTIME_DIR, else a private folder under /tmp) and
+// open to the user alone; a later start hands its address (if it has one)
+// to that program, which shows its window, and ends.
 //
 // What comes over the socket is one line of at most kMaxCallBytes, the
 // address for the address box (empty: none), answered "ok"; a caller that
-// sends nothing more within a few seconds is dropped.
+// sends nothing more within a few seconds is dropped. The socket is a plain
+// one watched by the event loop, so that the program loads no network
+// library of Qt's for it.
 
-#include <QByteArray>
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
-#include <memory>
 #include <string>
-
-class QLocalSocket;
 
 class ProgramInstance : public QObject {
   Q_OBJECT
@@ -31,6 +28,8 @@ class ProgramInstance : public QObject {
 
   explicit ProgramInstance(QObject* parent = nullptr);
   ~ProgramInstance() override;
+  ProgramInstance(const ProgramInstance&) = delete;
+  ProgramInstance& operator=(const ProgramInstance&) = delete;
 
   // Claims `programFolder` for this process, or hands `address` to the
   // program that has it. Blocks for a moment at most; call it once.
@@ -48,9 +47,12 @@ class ProgramInstance : public QObject {
   void Called(const QString& address);
 
  private:
-  bool HandOver(QLocalSocket& running, const QString& address);
-  void Serve();
+  bool HandOver(int fd, const QString& address);
+  bool Listen(const QString& path);
+  void Accept();
+  void Serve(int caller);
 
-  std::unique_ptr<QLocalServer> server_;
+  int listenFd_ = -1;
+  QString listening_;  // the socket's path while this program listens
   QString problem_;
 };
