@@ -13,18 +13,18 @@ set -euo pipefail
 
 # One function per need; each prints its packages.
 packages_recorder() {
-  echo cmake ninja-build g++ pkg-config libssl-dev nlohmann-json3-dev
+  echo cmake ninja-build g++ pkg-config libssl-dev libogg-dev nlohmann-json3-dev
 }
 
 # The suite: GoogleTest and Google Benchmark, and the peers and readers of
-# the end-to-end tests (Icecast with ffmpeg as its source, MPD, ffprobe,
-# mutagen, cuetools, mpv), curl, GNU time for the benchmarks, and what the
-# install test checks the installed files with (the AppStream file's
-# validator, systemd-analyze).
+# the end-to-end tests (Icecast with ffmpeg or, for Ogg mounts, ezstream as
+# its source, MPD, ffprobe, ogginfo, mutagen, cuetools, mpv), curl, GNU time
+# for the benchmarks, and what the install test checks the installed files
+# with (the AppStream file's validator, systemd-analyze).
 packages_suite() {
   packages_recorder
   echo openssl libgtest-dev libgmock-dev libbenchmark-dev
-  echo icecast2 mpd ffmpeg curl python3 python3-mutagen cuetools mpv time
+  echo icecast2 ezstream mpd ffmpeg vorbis-tools curl python3 python3-mutagen cuetools mpv time
   echo appstream systemd
 }
 packages_asan() { packages_suite; }

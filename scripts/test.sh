@@ -108,7 +108,7 @@ stage_tsan() {
 # built, so that they keep compiling.
 gui_targets() {
   local source
-  echo airwavebottler airwavebottler-cli bare_qt settings_dialog_bench
+  echo airwavebottler airwavebottler-cli bare_qt settings_dialog_bench station_pane_bench
   for source in "$root"/tests/gui/*_test.cpp; do basename "$source" .cpp; done
 }
 gui_tests='^(gui\..+|e2e\.(desktop|accessibility|install)_test)$'

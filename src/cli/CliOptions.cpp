@@ -49,7 +49,8 @@ file is never written). A value follows its option or is attached with "="
   --new-folder           With --split: put the recording into a folder of its own.
   --folder-from-stream   Name that folder after the station (default: date and time).
   --delete-incomplete    With --split: delete the file recorded before the first title.
-  --tags                 Tag finished song files (ID3v1 and ID3v2.3).
+  --tags                 Tag finished song files (ID3v1 and ID3v2.3; an Ogg
+                         song's comment header gets the recording's fields).
   --cue                  Record into one file and write a CUE sheet beside it
                          (turns --split and splitting from the settings file off).
   --songlist html|text   Write a song list when the recording ends.

@@ -4,13 +4,18 @@ DesktopCommandLine::DesktopCommandLine()
     : home("home", "Program folder holding System/ (settings and languages).", "DIR"),
       demo("demo", "Run the built-in demo station and put its address into the address box."),
       // For tests and benchmarks: the directory from a local server.
-      directoryServer("directory-server", "Fetch the station directory from HOST:PORT.", "HOST:PORT") {
+      directoryServer("directory-server", "Fetch the station directory from HOST:PORT.", "HOST:PORT"),
+      // A self-hosted mirror of the Radio Browser directory, or a test's own,
+      // for this run only.
+      radioBrowserServer("radio-browser-server", "Search the Radio Browser directory at HOST[:PORT] (HTTPS).",
+                         "HOST[:PORT]") {
   parser.setApplicationDescription("Records internet radio streams.");
   parser.addHelpOption();
   parser.addVersionOption();
   parser.addOption(home);
   parser.addOption(demo);
   parser.addOption(directoryServer);
+  parser.addOption(radioBrowserServer);
   parser.addPositionalArgument("address",
                                "A stream or playlist address, or a playlist file, for the address box; "
                                "a program already running for the same program folder is given it.",

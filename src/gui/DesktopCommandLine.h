@@ -19,6 +19,7 @@ class DesktopCommandLine {
   const QCommandLineOption home;
   const QCommandLineOption demo;
   const QCommandLineOption directoryServer;
+  const QCommandLineOption radioBrowserServer;
 
   // After parsing: the address or playlist file given (empty: none).
   QString Address() const;

@@ -1,8 +1,8 @@
 #pragma once
 // The desktop program as start-up makes it: the engine's front end, then the
 // main window (whose creation loads the settings and the language), the
-// directory window and the ripped-songs window, in this order, wired to each
-// other. Only the main window is shown, by the caller. The statistics,
+// directory window, the ripped-songs window and the station search pane, in
+// this order, wired to each other. Only the main window is shown, by the caller. The statistics,
 // settings and about windows are made by the main window when they open.
 // Destroying the program shuts the engine down first, so that no worker
 // outlives the windows.
@@ -11,6 +11,7 @@
 
 #include "MainForm.h"
 #include "QtFrontEnd.h"
+#include "RadioBrowserForm.h"
 #include "ShoutCastForm.h"
 #include "SongListForm.h"
 
@@ -26,10 +27,12 @@ class DesktopProgram {
   TMainFRM& Main() { return main_; }
   TShoutCastFRM& Directory() { return directory_; }
   TSongListFRM& SongList() { return songList_; }
+  TRadioBrowserFRM& RadioBrowser() { return radioBrowser_; }
 
  private:
   QtFrontEnd frontEnd_;
   TMainFRM main_;
   TShoutCastFRM directory_;
   TSongListFRM songList_;
+  TRadioBrowserFRM radioBrowser_;
 };

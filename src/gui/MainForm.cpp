@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 
 #include "AboutForm.h"
 #include "Artwork.h"
@@ -137,11 +138,18 @@ void TMainFRM::BuildControls() {
     button->setGeometry(x, 142, 91, 28);
     x += 97;
   }
+  // The station search beside the other windows' buttons, as wide as its
+  // caption needs.
+  RadioBrowserBtn = new FlatButton("RadioBrowserBtn", FlatButton::Kind::Normal, this);
+  RadioBrowserBtn->setText("Radio Browser");
+  const int radioBrowserWidth = std::max(70, RadioBrowserBtn->fontMetrics().horizontalAdvance("Radio Browser") + 16);
+  RadioBrowserBtn->setGeometry(InfoBtn->x() - 6 - radioBrowserWidth, 80, radioBrowserWidth, 22);
 
   connect(StartBtn, &QPushButton::clicked, this, &TMainFRM::BottleThisStart);
   connect(StopBtn, &QPushButton::clicked, this, &TMainFRM::DisconnectClick);
   connect(RipListBtn, &QPushButton::clicked, this, &TMainFRM::RipListShow);
   connect(ShoutcastBtn, &QPushButton::clicked, this, &TMainFRM::ShoutCastShow);
+  connect(RadioBrowserBtn, &QPushButton::clicked, this, &TMainFRM::RadioBrowserShow);
   connect(InfoBtn, &QPushButton::clicked, this, &TMainFRM::InfoBtnClick);
   connect(SettingsBtn, &QPushButton::clicked, this, &TMainFRM::Button3Click);
   connect(AboutBtn, &QPushButton::clicked, this, &TMainFRM::AboutBtnClick);
@@ -149,8 +157,8 @@ void TMainFRM::BuildControls() {
   connect(CloseBtn, &QPushButton::clicked, this, &TMainFRM::CloseBtnClick);
 
   // Keyboard order: the address, the actions, the other windows, the chrome.
-  QWidget* order[] = {AddressCB, StartBtn, StopBtn, RipListBtn, ShoutcastBtn, InfoBtn, SettingsBtn,
-                      AboutBtn,  MinimizeBtn, CloseBtn};
+  QWidget* order[] = {AddressCB,   StartBtn, StopBtn,  RipListBtn,  ShoutcastBtn, RadioBrowserBtn,
+                      InfoBtn,     SettingsBtn, AboutBtn, MinimizeBtn, CloseBtn};
   for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
   GetQuickInfoTimer = new QTimer(this);
@@ -263,9 +271,10 @@ std::vector<std::string> TMainFRM::AddressItems() const {
 void TMainFRM::BottleThisStart() {
   const std::string selected =
       AddressCB->currentIndex() >= 0 ? Bytes(AddressCB->itemText(AddressCB->currentIndex())) : std::string();
-  if (::BottleThisStart(Bytes(AddressCB->currentText()), selected) == StartResult::Started)
-    GetQuickInfoTimer->start();
+  if (::BottleThisStart(Bytes(AddressCB->currentText()), selected) == StartResult::Started) RecordingStarted();
 }
+
+void TMainFRM::RecordingStarted() { GetQuickInfoTimer->start(); }
 
 void TMainFRM::RefillAddressBox(const std::vector<std::string>& items, const std::string& text) {
   FillAddressBox(items);
@@ -318,6 +327,8 @@ void TMainFRM::RipListShow() {
 }
 
 void TMainFRM::ShoutCastShow() { emit ShoutCastToggled(); }
+
+void TMainFRM::RadioBrowserShow() { emit RadioBrowserToggled(); }
 
 void TMainFRM::MinimizeBtnClick() {
   // Without a system tray the window could not be brought back from it: it

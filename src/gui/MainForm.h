@@ -37,6 +37,7 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   FlatButton* StopBtn;
   FlatButton* RipListBtn;
   FlatButton* ShoutcastBtn;
+  FlatButton* RadioBrowserBtn;
   FlatButton* InfoBtn;
   FlatButton* SettingsBtn;
   FlatButton* AboutBtn;
@@ -78,6 +79,10 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   void AboutBtnClick();
   void RipListShow();
   void ShoutCastShow();
+  void RadioBrowserShow();
+  // A recording was started from elsewhere (the station search pane): the
+  // status display follows it as it follows one that StartBtn started.
+  void RecordingStarted();
   void MinimizeBtnClick();
   void Show1Click();
   void TrayIcon1Click();
@@ -115,6 +120,8 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   void RipListToggled(QPoint place);
   // ShoutcastBtn: the directory window opens where it stands, or closes.
   void ShoutCastToggled();
+  // RadioBrowserBtn: the station search pane opens, or closes.
+  void RadioBrowserToggled();
   // The window went to the tray, or came back from it with a double-click:
   // the windows the user had opened go and come with it.
   void WentToTray();

@@ -1,5 +1,7 @@
 #include "SettingBinding.h"
 
+#include "text/TextUtil.h"
+
 SettingBinding SettingBinding::Check(QAbstractButton* box, Flag setting) {
   return {box, [box, setting] { box->setChecked(Settings.*setting); },
           [box, setting] { Settings.*setting = box->isChecked(); }};
@@ -19,4 +21,9 @@ SettingBinding SettingBinding::Count(QSpinBox* box, Number setting, int32_t unit
 SettingBinding SettingBinding::Position(QAbstractSlider* slider, Number setting) {
   return {slider, [slider, setting] { slider->setValue(Settings.*setting); },
           [slider, setting] { Settings.*setting = slider->value(); }};
+}
+
+SettingBinding SettingBinding::Text(QLineEdit* box, Words setting) {
+  return {box, [box, setting] { box->setText(QString::fromStdString((Settings.*setting).Get())); },
+          [box, setting] { Settings.*setting = Trim(box->text().toStdString()); }};
 }

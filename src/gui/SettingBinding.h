@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@ class SettingBinding {
  public:
   using Flag = Guarded<bool> TSettings::*;
   using Number = Guarded<int32_t> TSettings::*;
+  using Words = GuardedString TSettings::*;
 
   // A check box: checked while the setting is on.
   static SettingBinding Check(QAbstractButton* box, Flag setting);
@@ -29,6 +31,8 @@ class SettingBinding {
   static SettingBinding Count(QSpinBox* box, Number setting, int32_t unit = 1);
   // A slider's position.
   static SettingBinding Position(QAbstractSlider* slider, Number setting);
+  // A text box's text, trimmed when it is saved.
+  static SettingBinding Text(QLineEdit* box, Words setting);
 
   QWidget* Control() const { return control_; }
   void Load() const { load_(); }

@@ -13,7 +13,9 @@
 #include "config/LanguageFile.h"
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
+#include "config/Lang.h"
 #include "config/SettingsRanges.h"
+#include "discovery/RadioBrowserServers.h"
 #include "display/DriveView.h"
 #include "display/SettingsChoices.h"
 #include "text/TextUtil.h"
@@ -157,6 +159,9 @@ void TSettingsFRM::BindSettings() {
       B::Check(SplitToNewFolderCB, &TSettings::NewFolder),
       B::Choice(FolderNameFromStreamRB, FolderNameFromDTRB, &TSettings::FolderFromStreamName),
       B::Position(TrayIconBar, &TSettings::TrayIconIndex),
+      B::Text(RadioBrowserServerEdit, &TSettings::RadioBrowserServer),
+      B::Check(CountStationClicksCB, &TSettings::CountStationClicks),
+      B::Check(HideBrokenStationsCB, &TSettings::HideBrokenStations),
   };
 }
 
@@ -174,7 +179,7 @@ void TSettingsFRM::BuildControls() {
   PageTree->setSelectionBehavior(QAbstractItemView::SelectRows);
   PageTree->setSelectionMode(QAbstractItemView::SingleSelection);
   PageTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  for (const char* page : {"Main Settings", "Songlist and Playlist", "Files and Folders", "Schedulder"})
+  for (const char* page : {"Main Settings", "Songlist and Playlist", "Files and Folders", "Schedulder", "Radio Browser"})
     new QTreeWidgetItem(PageTree, QStringList{page});
   // The chosen page stays marked while another control has the focus.
   QPalette treePalette = PageTree->palette();
@@ -195,6 +200,7 @@ void TSettingsFRM::BuildControls() {
   PG->addWidget(BuildSonglistPage());
   PG->addWidget(BuildFilesPage());
   PG->addWidget(BuildSchedulerPage());
+  PG->addWidget(BuildRadioBrowserPage());
 
   auto* left = new QVBoxLayout;
   left->addWidget(PageTree, 1);
@@ -483,6 +489,29 @@ QWidget* TSettingsFRM::BuildSchedulerPage() {
   return Page(SchedulderCB);
 }
 
+QWidget* TSettingsFRM::BuildRadioBrowserPage() {
+  RadioBrowserGB = Group("RadioBrowserGB", "Radio Browser", this);
+  QWidget* g = RadioBrowserGB;
+  RadioBrowserServerLbl = Label("RadioBrowserServerLbl", "Server:", g);
+  RadioBrowserServerEdit = new QLineEdit(g);
+  RadioBrowserServerEdit->setObjectName("RadioBrowserServerEdit");
+  RadioBrowserServerEdit->setToolTip(
+      "Empty: the servers of the directory's own list. Else HOST or HOST:PORT of a mirror.");
+  RadioBrowserServerLbl->setBuddy(RadioBrowserServerEdit);
+  CountStationClicksCB = CheckBox("CountStationClicksCB", "Count a click for each station recorded", g);
+  HideBrokenStationsCB = CheckBox("HideBrokenStationsCB", "Hide stations whose last check failed", g);
+
+  auto* server = new QHBoxLayout;
+  server->addWidget(RadioBrowserServerLbl);
+  server->addWidget(RadioBrowserServerEdit, 1);
+  auto* layout = new QVBoxLayout(RadioBrowserGB);
+  layout->addLayout(server);
+  layout->addWidget(CountStationClicksCB);
+  layout->addWidget(HideBrokenStationsCB);
+  layout->addStretch(1);
+  return Page(RadioBrowserGB);
+}
+
 void TSettingsFRM::SetTabOrder() {
   QWidget* order[] = {PageTree,
                       SavePathEdit,
@@ -522,6 +551,9 @@ void TSettingsFRM::SetTabOrder() {
                       LengthMinuteSpin,
                       LengthSecondSpin,
                       AddressListCB,
+                      RadioBrowserServerEdit,
+                      CountStationClicksCB,
+                      HideBrokenStationsCB,
                       SaveBtn};
   for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }
@@ -636,6 +668,15 @@ void TSettingsFRM::SaveBtnClick() {
   emit StopRequested();
 
   for (NumberBox* box : findChildren<NumberBox*>()) box->PullIn();
+  // A directory server that no request could reach is not taken: the
+  // dialog stays open on it, and nothing is taken over.
+  const std::string server = Trim(Bytes(RadioBrowserServerEdit->text()));
+  if (!server.empty() && !ParseApiServer(server)) {
+    PageTree->setCurrentItem(PageTree->topLevelItem(PG->indexOf(RadioBrowserGB->parentWidget())));
+    RadioBrowserServerEdit->setFocus();
+    TheDesktop().ShowMessage(this, Text(Lang.DirectoryServerInvalid.Get()));
+    return;
+  }
   for (const SettingBinding& binding : bindings_) binding.Save();
 
   std::optional<std::string> chosenAddress;

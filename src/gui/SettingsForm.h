@@ -114,6 +114,12 @@ class TSettingsFRM : public QDialog {
   NumberBox* LengthSecondSpin;  // "SpinEdit10"
   QLabel* RadioAddressLbl;
   QComboBox* AddressListCB;
+  // Page 5: the Radio Browser directory.
+  QGroupBox* RadioBrowserGB;
+  QLabel* RadioBrowserServerLbl;
+  QLineEdit* RadioBrowserServerEdit;
+  QCheckBox* CountStationClicksCB;
+  QCheckBox* HideBrokenStationsCB;
 
   void FormCreate();
   void SaveBtnClick();
@@ -148,6 +154,7 @@ class TSettingsFRM : public QDialog {
   QWidget* BuildSonglistPage();
   QWidget* BuildFilesPage();
   QWidget* BuildSchedulerPage();
+  QWidget* BuildRadioBrowserPage();
   void SetTabOrder();
   // Sizes the page tree to its texts.
   void FitTree();

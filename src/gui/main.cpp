@@ -18,6 +18,7 @@
 #include "config/Settings.h"
 #include "config/Version.h"
 #include "discovery/DirectoryServer.h"
+#include "discovery/RadioBrowserServers.h"
 #include "frontend/Console.h"
 #include "net/HostPort.h"
 #include "DemoStation.h"
@@ -53,6 +54,14 @@ int main(int argc, char** argv) {
   if (commandLine.parser.positionalArguments().size() > 1) {
     std::fprintf(stderr, "airwavebottler: one address at most\n");
     return 2;
+  }
+  if (commandLine.parser.isSet(commandLine.radioBrowserServer)) {
+    std::optional<ApiServer> server = ParseApiServer(commandLine.parser.value(commandLine.radioBrowserServer).toStdString());
+    if (!server) {
+      std::fprintf(stderr, "airwavebottler: --radio-browser-server wants HOST[:PORT]\n");
+      return 2;
+    }
+    SetRadioBrowserServerForRun(std::move(server));
   }
   if (commandLine.parser.isSet(commandLine.directoryServer)) {
     const HostAndPort server = SplitHostPort(commandLine.parser.value(commandLine.directoryServer).toStdString());

@@ -27,7 +27,7 @@ def main():
     # Every control a user presses or types into has a name to be read by.
     buttons = [node for node in descendants(window) if node.getRole() == pyatspi.ROLE_PUSH_BUTTON]
     names = sorted(button.name for button in buttons)
-    expected = sorted(["Bottle It!", "Stop", "Rip List", "ShoutCast", "Info", "Settings",
+    expected = sorted(["Bottle It!", "Stop", "Rip List", "ShoutCast", "Radio Browser", "Info", "Settings",
                        "About Airwavebottler", "Minimize", "Exit"])
     if names != expected:
         fail("the buttons are named %r, expected %r" % (names, expected))

@@ -8,8 +8,9 @@ them with the pointer (xdotool), and keeps a screenshot of every window.
      console line and the save folder.
   3. The Minimize button hides the window to the tray; the tray icon's
      menu ("Show") brings it back.
-  4. The settings dialog's pages, the statistics, ripped-songs, about and
-     directory windows are opened, photographed and closed; the directory
+  4. The settings dialog's pages, the statistics, ripped-songs, about,
+     station search and directory windows are opened, photographed and
+     closed; the station search opens ready to type a name; the directory
      shows its welcome page, the front page of the local directory server,
      and the genre page that one of its links leads to.
   5. With the window in the tray, the program is started again with a
@@ -167,8 +168,8 @@ def settings_pages(app, main):
              if node.getRole() in (pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_TREE_ITEM, pyatspi.ROLE_LIST_ITEM)
              and node.name]
     names = [item.name for item in items]
-    if len(items) != 4:
-        fail("the settings dialog has the pages %r, expected four" % names)
+    if len(items) != 5:
+        fail("the settings dialog has the pages %r, expected five" % names)
     for number, item in enumerate(items, 1):
         click(item)
         wait_for("the page \"%s\" to be chosen" % item.name,
@@ -231,6 +232,21 @@ def about(app, main):
     window = new_window(app, before, "the about window")
     screenshot("about", window)
     press_escape(app, window, "the about window")
+
+
+def station_search(app, main):
+    before = frames(app)
+    click(find(main, pyatspi.ROLE_PUSH_BUTTON, "Radio Browser"))
+    window = new_window(app, before, "the station search")
+    # A plain window: its controls are there at once, each with its name.
+    wait_for("the station search's name box", lambda: find(window, pyatspi.ROLE_TEXT, "Name"), 10)
+    for role, name in ((pyatspi.ROLE_PUSH_BUTTON, "Search"), (pyatspi.ROLE_TABLE, "Stations found"),
+                       (pyatspi.ROLE_PUSH_BUTTON, "Record"), (pyatspi.ROLE_TEXT, "Country")):
+        if find(window, role, name) is None:
+            fail("the station search has no %s %r" % (pyatspi.Role(role), name))
+    screenshot("station-search", window)
+    click(find(window, pyatspi.ROLE_PUSH_BUTTON, "Close"))
+    wait_for("the station search to close", lambda: gone(app, window), 10)
 
 
 def requests(log):
@@ -324,6 +340,7 @@ def main():
     statistics(app, window)
     ripped_songs(app, window)
     about(app, window)
+    station_search(app, window)
     directory(app, window, server_log)
     second_start(window)
     screenshot("screen-before-exit")

@@ -90,6 +90,14 @@ PIDS+=($!)
 timeout 10 xdotool search --sync --onlyvisible --name '^panel$' > /dev/null ||
   fail "the tray host did not come up: $(cat "$WORK/trayer.log")"
 
+# A Radio Browser server that is no HOST[:PORT] is refused before any
+# window opens.
+QT_QPA_PLATFORM=offscreen "$PROGRAM" --home "$WORK/home" --radio-browser-server "mirror.example.org/json" \
+  > "$WORK/refused.log" 2>&1
+refused=$?
+[ "$refused" -eq 2 ] && grep -q -e '--radio-browser-server wants HOST\[:PORT\]' "$WORK/refused.log" ||
+  fail "a bad --radio-browser-server gave $refused: $(cat "$WORK/refused.log")"
+
 # On the session bus: the AT-SPI bus, the program, then the driver. The
 # program must end by the tray menu's Exit, with exit status 0. The
 # browser's name resolver knows 127.0.0.1 alone, so that no page of the

@@ -1,6 +1,7 @@
 # shellcheck shell=bash
-# A private Icecast server on 127.0.0.1 with ffmpeg as its MP3 source, for
-# the end-to-end test and the real-time benchmark. Source it, then:
+# A private Icecast server on 127.0.0.1 with ffmpeg as its MP3 source, or
+# ezstream as the source of an Ogg mount, for the end-to-end tests and the
+# real-time benchmark. Source it, then:
 #
 #   icecast_require            exits 77 when icecast2, ffmpeg, ffprobe or curl is missing
 #   icecast_require_ssl        exits 77 when icecast2 is built without OpenSSL
@@ -8,6 +9,11 @@
 #                              with ICECAST_SSL_PEM naming a PEM file (certificate
 #                              and key) also a TLS listen socket on ICECAST_SSL_PORT
 #   icecast_start_source MOUNT starts ffmpeg sending a 128 kbit/s MP3 tone to MOUNT
+#   icecast_require_ezstream   exits 77 when ezstream is missing
+#   icecast_start_ezstream MOUNT NAME FILE...
+#                              starts ezstream streaming the Ogg files to MOUNT as
+#                              they are, once, one after the other: each file a
+#                              chain of its own; the station is called NAME
 #   icecast_set_title MOUNT T  sets the current title through the admin interface
 #   icecast_decode_errors FILE prints what the decoder finds wrong with a recording
 #   icecast_stop               stops everything started here (also run on exit)
@@ -195,6 +201,46 @@ icecast_start_source() {
     return 1
   fi
   icecast_log "ffmpeg (pid ${ICECAST_PIDS[-1]}) sends to $mount"
+}
+
+icecast_require_ezstream() {
+  if ! command -v ezstream >/dev/null 2>&1; then
+    echo "SKIP: ezstream is not installed" >&2
+    exit 77
+  fi
+}
+
+icecast_start_ezstream() {
+  local mount=$1 name=$2 config
+  shift 2
+  config="$ICECAST_DIR/ezstream${mount//\//-}"
+  printf '%s\n' "$@" >"$config.m3u"
+  # The password is in the file: readable by this user only.
+  (
+    umask 077
+    cat >"$config.xml" <<EOF
+<ezstream>
+  <servers><server>
+    <hostname>127.0.0.1</hostname><port>$ICECAST_PORT</port>
+    <password>$ICECAST_SOURCE_PASSWORD</password><tls>None</tls>
+  </server></servers>
+  <streams><stream>
+    <mountpoint>$mount</mountpoint><format>Ogg</format><stream_name>$name</stream_name>
+  </stream></streams>
+  <intakes><intake>
+    <type>playlist</type><filename>$config.m3u</filename><stream_once>Yes</stream_once>
+  </intake></intakes>
+</ezstream>
+EOF
+  )
+  ezstream -q -c "$config.xml" >"$config.out" 2>&1 &
+  ICECAST_PIDS+=("$!")
+  if ! icecast_wait_for 100 icecast_mount_up "$mount"; then
+    icecast_log "ezstream did not come up on $mount:"
+    cat "$config.out" "$ICECAST_DIR/log/error.log" >&2 2>/dev/null
+    return 1
+  fi
+  icecast_log "ezstream (pid ${ICECAST_PIDS[-1]}) streams $# Ogg files to $mount"
 }
 
 icecast_set_title() {

@@ -137,8 +137,8 @@ void MainWindowTest::KeyboardAndScreenReaders() {
     return focus ? focus->objectName() : QString();
   };
   QCOMPARE(focusName(), QString("AddressCB"));
-  const QStringList order = {"StartBtn", "StopBtn",  "RipListBtn",  "ShoutcastBtn", "InfoBtn", "SettingsBtn",
-                             "AboutBtn", "MinimizeBtn", "CloseBtn", "AddressCB"};
+  const QStringList order = {"StartBtn",    "StopBtn",  "RipListBtn",  "ShoutcastBtn", "RadioBrowserBtn", "InfoBtn",
+                             "SettingsBtn", "AboutBtn", "MinimizeBtn", "CloseBtn",     "AddressCB"};
   for (const QString& next : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(focusName(), next);

@@ -155,6 +155,7 @@ class SettingsDialogTest : public QObject {
   void SaveStopsARunningRecordingEvenWhenNothingChanged();
   void SaveTakesTheValuesOverWritesAndApplies();
   void AChosenLanguageMustStillBeInstalled();
+  void ADirectoryServerMustBeAHostAndPort();
   void RadioAddressRules();
   void AnUnwritableSettingsFileIsReported();
   void DriveViewAndLowSpaceWarning();
@@ -340,12 +341,14 @@ const SwitchRow kSwitches[] = {
     {"FolderNameFromStreamRB", "FolderNameFromDTRB", {"Main Settings", "Folder Name"}},
     {"UseScedulderCB", "", {"Schedulder", "Use Schedulder"}},
     {"DaylyCB", "", {"Scedulder", "Dayly Record"}},
+    {"CountStationClicksCB", "", {"Radio Browser", "Count Clicks"}},
+    {"HideBrokenStationsCB", "", {"Radio Browser", "Hide Broken"}},
 };
 
 // The controls that hold a text: the language chosen from the list, the
-// timed recording's address typed in, and the save folder shown in Edit1
-// (its Browse button picks it).
-const char* const kTexts[] = {"LanguageCB", "AddressListCB", "Edit1"};
+// timed recording's address typed in, the save folder shown in Edit1 (its
+// Browse button picks it), and the directory's server.
+const char* const kTexts[] = {"LanguageCB", "AddressListCB", "Edit1", "RadioBrowserServerEdit"};
 
 std::string Read(const IniFile& file, const Stored& stored) { return file.ReadString(stored.section, stored.key, "?"); }
 
@@ -409,6 +412,7 @@ void SettingsDialogTest::EveryControlReachesItsSettingAndComesBack() {
     auto* languages = Control<QComboBox>(dialog, "LanguageCB");
     languages->setCurrentIndex(languages->findText("Deutsch"));
     Control<QComboBox>(dialog, "AddressListCB")->setEditText(" typed:9000/a ");
+    Control<QLineEdit>(dialog, "RadioBrowserServerEdit")->setText(" mirror.example.org:8443 ");
     Click(dialog, "BrowseBtn");
     Click(dialog, "SaveBtn");
     QVERIFY(!dialog.isVisible());
@@ -424,6 +428,7 @@ void SettingsDialogTest::EveryControlReachesItsSettingAndComesBack() {
     QCOMPARE(Read(file, {"Main Settings", "Language"}), std::string("Deutsch"));
     QCOMPARE(Read(file, {"Schedulder", "Radio Address"}), std::string("typed:9000/a"));
     QCOMPARE(Read(file, {"File Settings", "Destination Folder"}), lone.home / "picked");
+    QCOMPARE(Read(file, {"Radio Browser", "Server"}), std::string("mirror.example.org:8443"));
   }
   // Read back from the file as start-up reads it, the dialog shows them again.
   {
@@ -435,6 +440,7 @@ void SettingsDialogTest::EveryControlReachesItsSettingAndComesBack() {
     QCOMPARE(Control<QComboBox>(dialog, "LanguageCB")->currentText(), QString("Deutsch"));
     QCOMPARE(Control<QComboBox>(dialog, "AddressListCB")->currentText(), QString("typed:9000/a"));
     QCOMPARE(Control<QLineEdit>(dialog, "Edit1")->text(), Text(lone.home / "picked"));
+    QCOMPARE(Control<QLineEdit>(dialog, "RadioBrowserServerEdit")->text(), QString("mirror.example.org:8443"));
   }
 
   // The switches, one at a time on.
@@ -672,6 +678,41 @@ void SettingsDialogTest::AChosenLanguageMustStillBeInstalled() {
   QVERIFY(!dialog.isVisible());
   QCOMPARE(::Settings.Language.Get(), std::string("English"));
   QCOMPARE(f.desktop.messages.size(), size_t(1));
+}
+
+void SettingsDialogTest::ADirectoryServerMustBeAHostAndPort() {
+  ProgramFixture f(SettingsText({}, "[Radio Browser]\r\nServer=old.example.org\r\n"));
+  f.desktop.volume = RoomyVolume();
+  const std::string file = ReadTestFile(f.home / "System/settings.ini");
+  std::unique_ptr<TSettingsFRM> opened = f.Main().CreateSettingsDialog();
+  TSettingsFRM& dialog = *opened;
+  dialog.show();
+  auto* server = Control<QLineEdit>(dialog, "RadioBrowserServerEdit");
+  QCOMPARE(server->text(), QString("old.example.org"));
+  for (const char* refused : {"mirror.example.org/json", "ftp://mirror.example.org", "mirror.example.org:0"}) {
+    f.desktop.messages.clear();
+    Control<QSpinBox>(dialog, "SpinEdit1")->setValue(9);
+    server->setText(refused);
+    Click(dialog, "SaveBtn");
+    QCOMPARE(f.desktop.messages, std::vector<QString>{Text(Lang.DirectoryServerInvalid.Get())});
+    QVERIFY2(!f.desktop.messages.front().isEmpty(), refused);
+    QVERIFY(dialog.isVisible());
+    // Nothing is taken over, and the dialog shows the server's page.
+    QCOMPARE(::Settings.RadioBrowserServer.Get(), std::string("old.example.org"));
+    QCOMPARE(int(::Settings.MaxRecents), 5);
+    QCOMPARE(Control<QWidget>(dialog, "PG")->property("currentIndex").toInt(), 4);
+    QCOMPARE(ReadTestFile(f.home / "System/settings.ini"), file);
+  }
+  // An address as https:// gives it, and nothing at all, are taken.
+  for (const auto& [typed, stored] : {std::pair{" https://mirror.example.org:8443 ", "https://mirror.example.org:8443"},
+                                      std::pair{"  ", ""}}) {
+    std::unique_ptr<TSettingsFRM> again = f.Main().CreateSettingsDialog();
+    again->show();
+    Control<QLineEdit>(*again, "RadioBrowserServerEdit")->setText(typed);
+    Click(*again, "SaveBtn");
+    QVERIFY2(!again->isVisible(), typed);
+    QCOMPARE(Entry(ReadTestFile(f.home / "System/settings.ini"), "Server"), std::string("Server=") + stored);
+  }
 }
 
 void SettingsDialogTest::RadioAddressRules() {

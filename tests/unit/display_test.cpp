@@ -1,11 +1,13 @@
-// The main window's displays as functions of state: the console line's
-// scroller, the scheduler's start test, the status labels and the tray hint.
+// The windows' displays as functions of state: the console line's scroller,
+// the scheduler's start test, the status labels and the tray hint, and the
+// station search pane's status line.
 
 #include <gtest/gtest.h>
 
 #include "config/Lang.h"
 #include "display/ConsoleLine.h"
 #include "display/Schedule.h"
+#include "display/StationSearchTexts.h"
 #include "display/StatusTexts.h"
 #include "text/TextUtil.h"
 
@@ -159,6 +161,56 @@ TEST(StatusTexts, RecordingEndNoticeKeepsItsTwoLinesAndNoMarkup) {
   EXPECT_EQ(RecordingEndNoticeText({"<a href=\"http://x/\">Evil</a>\nRadio\x1b[2J", "Disk <full>"}),
             "\u2039a href=\"http://x/\"\u203AEvil\u2039/a\u203A Radio [2J\nDisk \u2039full\u203A");
   EXPECT_EQ(RecordingEndNoticeText({"Caf\xE9", "r"}), "Caf\u00E9\nr");
+}
+
+TEST(StationSearchTexts, ResultLineCountsFromThePagesStart) {
+  Lang = TLang{};
+  Lang.StationsShown = "Stations {first} to {last}";
+  Lang.StationsLeftOut = "({n} left out)";
+  Lang.NoStationFound = "None.";
+  Lang.NoMoreStations = "No more.";
+  Lang.DirectoryAnswerUnreadable = "Unreadable.";
+  StationSearchResult three;
+  three.Stations.resize(3);
+  StationSearchResult none;
+  StationSearchResult skipped = three;
+  skipped.Skipped = 2;
+  StationSearchResult broken;
+  broken.Failure = DirectoryFailure::TooDeep;
+  broken.Error = "JSON nested too deeply";
+  struct Case {
+    const char* what;
+    const StationSearchResult& result;
+    int32_t offset;
+    const char* expected;
+  } cases[] = {
+      {"first page", three, 0, "Stations 1 to 3"},
+      {"a later page", three, 100, "Stations 101 to 103"},
+      {"entries left out", skipped, 0, "Stations 1 to 3 (2 left out)"},
+      {"nothing found", none, 0, "None."},
+      {"past the last page", none, 200, "No more."},
+      {"a failure, whatever the page", broken, 100, "Unreadable."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StationResultText(c.result, c.offset), c.expected) << c.what;
+  Lang = TLang{};
+}
+
+TEST(StationSearchTexts, FailuresAndStationsThatCannotBeRecorded) {
+  Lang = TLang{};
+  Lang.DirectoryServerInvalid = "Bad server.";
+  Lang.DirectoryAnswerUnreadable = "Unreadable.";
+  Lang.StationIsHls = "HLS.";
+  Lang.StationUnusable = "Unusable.";
+  Lang.StationAsking = "Asking {server}...";
+  EXPECT_EQ(DirectoryFailureText(DirectoryFailure::BadSetting), "Bad server.");
+  for (DirectoryFailure unreadable : {DirectoryFailure::NotJson, DirectoryFailure::TooDeep, DirectoryFailure::WrongShape})
+    EXPECT_EQ(DirectoryFailureText(unreadable), "Unreadable.");
+  EXPECT_EQ(DirectoryFailureText(DirectoryFailure::Cancelled), "") << "a cancel is no failure to show";
+  EXPECT_EQ(StationNotRecordableText(StationAddressKind::Hls), "HLS.");
+  EXPECT_EQ(StationNotRecordableText(StationAddressKind::Unusable), "Unusable.");
+  EXPECT_EQ(StationNotRecordableText(StationAddressKind::Playlist), "");
+  EXPECT_EQ(StationAskingText("mirror.example.org:8443"), "Asking mirror.example.org:8443...");
+  Lang = TLang{};
 }
 
 }  // namespace

@@ -152,6 +152,27 @@ TEST_F(LanguageTest, ApplyingStopsSilentlyAtAFailure) {
   EXPECT_TRUE(frontEnd.messageBoxes.empty());
 }
 
+// The station search pane's section is newer than most language files:
+// without it the pane takes its English texts, and nobody is told.
+TEST_F(LanguageTest, ASectionOfItsOwnFallsBackToItsDefaults) {
+  WriteLanguage("Old.lng", "[Main form]\nInfoBtn=i\n");
+  WriteLanguage("New.lng", "[Radio Browser]\nSearchBtn=Find\nCloseHint=Away\n");
+  LanguageError = true;  // left by the main window's own load
+  for (const char* fileName : {"Old.lng", "Missing.lng"}) {
+    window.texts.clear();
+    LoadLanguageOrDefaults(fileName, kRadioBrowserSection, &window);
+    EXPECT_EQ(window.texts["Caption:SearchBtn"], "Search") << fileName;
+    EXPECT_EQ(window.texts["Hint:CloseBtn"], "Close") << fileName;
+    EXPECT_EQ(window.texts["Caption:AddressColumn"], "Address") << fileName;
+  }
+  LoadLanguageOrDefaults("New.lng", kRadioBrowserSection, &window);
+  EXPECT_EQ(window.texts["Caption:SearchBtn"], "Find");
+  EXPECT_EQ(window.texts["Hint:CloseBtn"], "Away");
+  EXPECT_EQ(window.texts["Caption:NextBtn"], "Next >");
+  EXPECT_TRUE(LanguageError) << "left alone";
+  EXPECT_TRUE(frontEnd.messageBoxes.empty());
+}
+
 TEST_F(LanguageTest, UnknownSectionNameReadsNothing) {
   WriteLanguage("Test.lng", "[messages]\nConnecting=x\n");
   LoadLanguage("Test.lng", "messages", &window);
@@ -179,7 +200,7 @@ TEST_F(LanguageTest, ListLanguages) {
   EXPECT_EQ(ListLanguages(), "") << "no language folder";
 }
 
-// The languages shipped with the program must fill every key of the three
+// The languages shipped with the program must fill every key of their
 // sections, so that no caption and no console line is ever empty.
 class ShippedLanguage : public ::testing::TestWithParam<const char*> {};
 
@@ -191,7 +212,7 @@ TEST_P(ShippedLanguage, SetsEveryKey) {
   EXPECT_EQ(ReplaceAll(bytes, "\r\n", "").find('\n'), std::string::npos) << "CR LF line ends";
 
   const IniFile ini = IniFile::Parse(bytes);
-  for (std::string_view section : {kMainFormSection, kMessagesSection, kSettingsSection}) {
+  for (std::string_view section : {kMainFormSection, kMessagesSection, kSettingsSection, kRadioBrowserSection}) {
     ASSERT_FALSE(LanguageKeys(section).empty());
     for (const LanguageKey& entry : LanguageKeys(section)) {
       std::string_view from = entry.fromSection.empty() ? section : entry.fromSection;
@@ -221,6 +242,8 @@ TEST(ShippedLanguages, GermanIsATranslation) {
   const IniFile german = IniFile::Parse(ReadTestFile(folder + "Deutsch.lng"));
   for (const char* key : {"Connecting", "Disconnected", "FileSaveError", "NoSettings"})
     EXPECT_NE(english.Read("Messages", key), german.Read("Messages", key)) << key;
+  for (const char* key : {"SearchBtn", "RecordBtn", "UseBtn"})
+    EXPECT_NE(english.Read("Radio Browser", key), german.Read("Radio Browser", key)) << key;
 }
 
 }  // namespace

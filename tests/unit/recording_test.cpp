@@ -468,7 +468,7 @@ TEST_F(RecordingTest, SecondRecordingStartsEmptyButKeepsTotalsAndOldNames) {
   EXPECT_GT(StreamClient.SentBytes.Get(), sent);
 }
 
-TEST_F(RecordingTest, StreamWithoutMetadataAndOggStream) {
+TEST_F(RecordingTest, StreamWithoutMetadata) {
   struct Case {
     std::string name;
     std::vector<std::string> headers;
@@ -478,7 +478,6 @@ TEST_F(RecordingTest, StreamWithoutMetadataAndOggStream) {
   std::vector<Case> cases = {
       {"no metaint", {"content-type:audio/aacp", "icy-description:Desc"}, "aac", "Desc"},
       {"capital metaint is ignored", {"Icy-MetaInt:1000", "content-type:audio/mpeg", "icy-description:Desc"}, "mp3", "Desc"},
-      {"ogg", {"content-type:application/ogg", "icy-metaint:1000", "icy-description:Desc"}, "ogg", "Desc [OGG] "},
   };
   frontEnd.showEveryText = true;
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 
 #include "display/SongGrid.h"
 #include "display/SongInfo.h"
+#include "display/StatusTexts.h"
 
 namespace {
 
@@ -85,6 +86,29 @@ TEST(SongInfo, FileFormatAndMetadataLines) {
     EXPECT_NE(text.find(c.fileLines), std::string::npos) << text;
     EXPECT_NE(text.find("\r\n" + c.intervalLine + "\r\n"), std::string::npos) << text;
   }
+}
+
+// An Ogg stream's identification header: its codec, rate and channels after
+// the file format, in the Song Info tab, and its codec as the stream type.
+TEST(SongInfo, OggCodecRateAndChannels) {
+  RecordingSnapshot state = Connected();
+  state.FileName = "A - One [Airwavebottler].opus";
+  state.Extension = "opus";
+  state.Codec = "Opus";
+  state.SampleRate = 48000;
+  state.Channels = 1;
+  const std::string text = SongInfoText(state, kStart);
+  EXPECT_NE(text.find("File Format: \t\tOPUS\r\nAudio: \t\t\tOpus, 48000 Hz, 1 channel\r\n\r\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(StreamTypeText(state), "OPUS");
+  state.Codec = "Vorbis";
+  state.SampleRate = 44100;
+  state.Channels = 2;
+  EXPECT_EQ(AudioFormatText(state), "Vorbis, 44100 Hz, 2 channels");
+  EXPECT_EQ(StreamTypeText(state), "VORBIS");
+  // Without a codec (an MP3 station, an Ogg stream of another codec) no line is added.
+  state.Codec = "";
+  EXPECT_EQ(SongInfoText(state, kStart).find("Audio:"), std::string::npos);
 }
 
 TEST(SongGrid, NoRecordingLeavesTheGridAsItWas) {

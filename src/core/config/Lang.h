@@ -43,6 +43,29 @@ struct TLang {
   // reason when the scheduler ended it.
   GuardedString RecordingEnded;
   GuardedString ScheduleEnded;
+  // The Radio Browser search pane: its progress, its results ("{first}",
+  // "{last}": the numbers of the stations shown; "{n}": a count; "{server}":
+  // the server asked), why a search gave nothing, and what became of a
+  // station taken from it ("{name}").
+  GuardedString StationSearching;
+  GuardedString StationAsking;
+  GuardedString StationsShown;
+  GuardedString StationsLeftOut;
+  GuardedString NoStationFound;
+  GuardedString NoMoreStations;
+  GuardedString StationSearchCancelled;
+  GuardedString DirectoryUnreachable;
+  GuardedString DirectoryServerFailed;
+  GuardedString DirectoryRefused;
+  GuardedString DirectoryAnswerTooLarge;
+  GuardedString DirectoryAnswerUnreadable;
+  GuardedString DirectoryServerInvalid;
+  GuardedString StationIsHls;
+  GuardedString StationUnusable;
+  GuardedString StationInAddressBox;
+  GuardedString StationRecording;
+  GuardedString StationResolving;
+  GuardedString RecorderBusy;
 };
 
 extern TLang Lang;

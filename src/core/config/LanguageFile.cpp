@@ -35,6 +35,7 @@ constexpr std::array kMainFormKeys{
     LanguageKey{.key = "Hide", .defaultText = "Hide", .target = T::Caption, .control = "Hide1"},
     LanguageKey{.key = "Show", .defaultText = "Show", .target = T::Caption, .control = "Show1"},
     LanguageKey{.key = "Exit", .defaultText = "Exit", .target = T::Caption, .control = "Exit1"},
+    LanguageKey{.key = "RadioBrowserBtn", .defaultText = "Radio Browser", .target = T::Caption, .control = "RadioBrowserBtn"},
 };
 
 // WindowCloseHint has no key; it stays as it is.
@@ -70,6 +71,25 @@ constexpr std::array kMessagesKeys{
     LanguageKey{.key = "HLSNotSupported", .defaultText = "This address is an HLS stream (.m3u8), which cannot be recorded.", .target = T::LangField, .field = &TLang::HLSNotSupported},
     LanguageKey{.key = "RecordingEnded", .defaultText = "Recording ended", .target = T::LangField, .field = &TLang::RecordingEnded},
     LanguageKey{.key = "ScheduleEnded", .defaultText = "The scheduler ended the recording.", .target = T::LangField, .field = &TLang::ScheduleEnded},
+    LanguageKey{.key = "StationSearching", .defaultText = "Searching the Radio Browser directory...", .target = T::LangField, .field = &TLang::StationSearching},
+    LanguageKey{.key = "StationAsking", .defaultText = "Asking {server}...", .target = T::LangField, .field = &TLang::StationAsking},
+    LanguageKey{.key = "StationsShown", .defaultText = "Stations {first} to {last}", .target = T::LangField, .field = &TLang::StationsShown},
+    LanguageKey{.key = "StationsLeftOut", .defaultText = "({n} entries of the answer left out)", .target = T::LangField, .field = &TLang::StationsLeftOut},
+    LanguageKey{.key = "NoStationFound", .defaultText = "No station found.", .target = T::LangField, .field = &TLang::NoStationFound},
+    LanguageKey{.key = "NoMoreStations", .defaultText = "No more stations.", .target = T::LangField, .field = &TLang::NoMoreStations},
+    LanguageKey{.key = "StationSearchCancelled", .defaultText = "Search cancelled.", .target = T::LangField, .field = &TLang::StationSearchCancelled},
+    LanguageKey{.key = "DirectoryUnreachable", .defaultText = "The directory cannot be reached.", .target = T::LangField, .field = &TLang::DirectoryUnreachable},
+    LanguageKey{.key = "DirectoryServerFailed", .defaultText = "The directory server failed. Please try again later.", .target = T::LangField, .field = &TLang::DirectoryServerFailed},
+    LanguageKey{.key = "DirectoryRefused", .defaultText = "The directory refused the request.", .target = T::LangField, .field = &TLang::DirectoryRefused},
+    LanguageKey{.key = "DirectoryAnswerTooLarge", .defaultText = "The directory's answer is too large.", .target = T::LangField, .field = &TLang::DirectoryAnswerTooLarge},
+    LanguageKey{.key = "DirectoryAnswerUnreadable", .defaultText = "The directory's answer cannot be read.", .target = T::LangField, .field = &TLang::DirectoryAnswerUnreadable},
+    LanguageKey{.key = "DirectoryServerInvalid", .defaultText = "The Radio Browser server must be given as HOST or HOST:PORT.", .target = T::LangField, .field = &TLang::DirectoryServerInvalid},
+    LanguageKey{.key = "StationIsHls", .defaultText = "This station is an HLS stream, which cannot be recorded yet.", .target = T::LangField, .field = &TLang::StationIsHls},
+    LanguageKey{.key = "StationUnusable", .defaultText = "This station's address cannot be recorded.", .target = T::LangField, .field = &TLang::StationUnusable},
+    LanguageKey{.key = "StationInAddressBox", .defaultText = "The address of {name} is in the address box.", .target = T::LangField, .field = &TLang::StationInAddressBox},
+    LanguageKey{.key = "StationRecording", .defaultText = "Recording {name}.", .target = T::LangField, .field = &TLang::StationRecording},
+    LanguageKey{.key = "StationResolving", .defaultText = "Resolving the playlist of {name}...", .target = T::LangField, .field = &TLang::StationResolving},
+    LanguageKey{.key = "RecorderBusy", .defaultText = "A recording is running. Stop it first.", .target = T::LangField, .field = &TLang::RecorderBusy},
     // A caption: without a window the loading ends here.
     LanguageKey{.key = "Unknown", .defaultText = "Unknown", .target = T::Caption, .control = "StreamTypeLabel"},
 };
@@ -124,6 +144,45 @@ constexpr std::array kSettingsKeys{
     DialogCaption("StartTimeLbl"),
     DialogCaption("RecordLengthLbl"),
     LanguageKey{.key = "AddressLbl", .defaultText = "Address:", .target = T::Caption, .control = "RadioAddressLbl", .fromSection = kMainFormSection},
+    // The Radio Browser page, which an older language file does not know:
+    // its texts default to English.
+    LanguageKey{.key = "RadioBrowser", .defaultText = "Radio Browser", .target = T::TreeItem, .control = "RadioBrowserGB", .treeItem = 4},
+    LanguageKey{.key = "RadioBrowserServerLbl", .defaultText = "Server:", .target = T::Caption, .control = "RadioBrowserServerLbl"},
+    LanguageKey{.key = "RadioBrowserServerEdit", .defaultText = "Empty: the servers of the directory's own list. Else HOST or HOST:PORT of a mirror.", .target = T::Hint, .control = "RadioBrowserServerEdit"},
+    LanguageKey{.key = "CountStationClicksCB", .defaultText = "Count a click for each station recorded", .target = T::Caption, .control = "CountStationClicksCB"},
+    LanguageKey{.key = "HideBrokenStationsCB", .defaultText = "Hide stations whose last check failed", .target = T::Caption, .control = "HideBrokenStationsCB"},
+};
+
+constexpr LanguageKey PaneCaption(std::string_view control, std::string_view text) {
+  return LanguageKey{.key = control, .defaultText = text, .target = T::Caption, .control = control};
+}
+
+// The Radio Browser search pane. The captions of its search box, its bit
+// rate list and its table's columns go to the pane as well, which shows them
+// as a prompt, the list's "any" and the headers.
+constexpr std::array kRadioBrowserKeys{
+    PaneCaption("SearchLbl", "Name:"),
+    PaneCaption("SearchEdit", "Part of the station's name"),
+    PaneCaption("CountryLbl", "Country:"),
+    LanguageKey{.key = "CountryHint", .defaultText = "The country's code of two letters, such as DE", .target = T::Hint, .control = "CountryEdit"},
+    PaneCaption("TagLbl", "Tag:"),
+    PaneCaption("CodecLbl", "Codec:"),
+    PaneCaption("MinBitrateLbl", "Bit rate at least:"),
+    PaneCaption("MinBitrateCB", "any"),
+    PaneCaption("SearchBtn", "Search"),
+    PaneCaption("CancelBtn", "Cancel"),
+    PaneCaption("PrevBtn", "< Previous"),
+    PaneCaption("NextBtn", "Next >"),
+    PaneCaption("UseBtn", "To Address Box"),
+    PaneCaption("RecordBtn", "Record"),
+    LanguageKey{.key = "CloseHint", .defaultText = "Close", .target = T::Hint, .control = "CloseBtn"},
+    PaneCaption("ResultsGrid", "Stations found"),
+    PaneCaption("NameColumn", "Name"),
+    PaneCaption("CodecColumn", "Codec"),
+    PaneCaption("BitrateColumn", "kbit/s"),
+    PaneCaption("CountryColumn", "Country"),
+    PaneCaption("VotesColumn", "Votes"),
+    PaneCaption("AddressColumn", "Address"),
 };
 
 // Applies one text; false when there is no window to take it.
@@ -168,10 +227,26 @@ std::span<const LanguageKey> LanguageKeys(std::string_view section) {
   if (section == kMainFormSection) return kMainFormKeys;
   if (section == kMessagesSection) return kMessagesKeys;
   if (section == kSettingsSection) return kSettingsKeys;
+  if (section == kRadioBrowserSection) return kRadioBrowserKeys;
   return {};
 }
 
 std::string LanguageFolder() { return ProgramFolder.Get() + "/System/Languages"; }
+
+namespace {
+
+// A text that cannot be applied ends the loading; what came before stays.
+void ApplySection(const IniFile& ini, std::string_view section, LanguageWindow* window) {
+  try {
+    for (const LanguageKey& entry : LanguageKeys(section)) {
+      std::string_view from = entry.fromSection.empty() ? section : entry.fromSection;
+      if (!Apply(entry, ini.ReadString(from, entry.key, entry.defaultText), window)) return;
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
 
 void LoadLanguage(std::string_view fileName, std::string_view section, LanguageWindow* window) {
   const IniFile ini = LoadIniFile(LanguageFolder() + "/" + std::string(fileName));
@@ -181,14 +256,11 @@ void LoadLanguage(std::string_view fileName, std::string_view section, LanguageW
     TheFrontEndRequests().ShowMessageBox(std::string(kLanguageFileError));
     return;
   }
-  // A text that cannot be applied ends the loading; what came before stays.
-  try {
-    for (const LanguageKey& entry : LanguageKeys(section)) {
-      std::string_view from = entry.fromSection.empty() ? section : entry.fromSection;
-      if (!Apply(entry, ini.ReadString(from, entry.key, entry.defaultText), window)) return;
-    }
-  } catch (const std::exception&) {
-  }
+  ApplySection(ini, section, window);
+}
+
+void LoadLanguageOrDefaults(std::string_view fileName, std::string_view section, LanguageWindow* window) {
+  ApplySection(LoadIniFile(LanguageFolder() + "/" + std::string(fileName)), section, window);
 }
 
 std::string ListLanguages() {

@@ -1,7 +1,8 @@
 #pragma once
-// Language files, ProgramFolder + "/System/Languages/<name>.lng". Three
+// Language files, ProgramFolder + "/System/Languages/<name>.lng". Four
 // sections, each loaded on its own: "Main form" captions the main window,
-// "Messages" fills Lang, "Settings" captions the settings dialog.
+// "Messages" fills Lang, "Settings" captions the settings dialog, "Radio
+// Browser" the station search pane.
 
 #include <span>
 #include <string>
@@ -26,6 +27,7 @@ class LanguageWindow {
 inline constexpr std::string_view kMainFormSection = "Main form";
 inline constexpr std::string_view kMessagesSection = "Messages";
 inline constexpr std::string_view kSettingsSection = "Settings";
+inline constexpr std::string_view kRadioBrowserSection = "Radio Browser";
 inline constexpr std::string_view kLanguageFileError =
     "Language file error!\r\n\r\nLanguage file is not loaded!";
 
@@ -52,7 +54,7 @@ struct LanguageKey {
 };
 
 // The keys of a section in the order they are read and applied; empty for a
-// name that is none of the three.
+// name that is none of the four.
 std::span<const LanguageKey> LanguageKeys(std::string_view section);
 
 // Reads `section` of the language file `fileName` (a name without folder,
@@ -64,6 +66,11 @@ std::span<const LanguageKey> LanguageKeys(std::string_view section);
 // through the front end and changes nothing else. Main thread only.
 void LoadLanguage(std::string_view fileName, std::string_view section,
                   LanguageWindow* window = nullptr);
+
+// The same for a section that language files made before it lack: without
+// the section (or the file) every key takes its default, silently, and
+// LanguageError is left alone.
+void LoadLanguageOrDefaults(std::string_view fileName, std::string_view section, LanguageWindow* window);
 
 // The installed languages: the name of every "*.lng" entry of the language
 // folder up to its first ".", each followed by CR LF, in listing order.

@@ -20,6 +20,12 @@ std::string CountAndSize(int32_t bytes) { return std::to_string(bytes) + " (" + 
 
 }  // namespace
 
+std::string AudioFormatText(const RecordingSnapshot& state) {
+  if (state.Codec.empty()) return "";
+  return state.Codec + ", " + std::to_string(state.SampleRate) + " Hz, " + std::to_string(state.Channels) +
+         (state.Channels == 1 ? " channel" : " channels");
+}
+
 std::string SongInfoText(const RecordingSnapshot& state, TDateTime now) {
   if (!state.IsConnected) return kNoMetaData;
   const std::string_view file = NamePart(state.FileName);
@@ -41,11 +47,13 @@ std::string SongInfoText(const RecordingSnapshot& state, TDateTime now) {
       {"Metadata Interval: \t", CountAndSize(state.MetaInterval)},
       {"Metadata Received: \t", CountAndSize(state.MetaBytes)},
   };
+  const std::string audio = AudioFormatText(state);
   std::string text;
   text.reserve(512);
   for (const auto& [label, value] : lines) {
     if (&label != &lines[0].first) text.append("\r\n");
     text.append(label).append(value);
+    if (!audio.empty() && label == std::string_view("File Format: \t\t")) text.append("\r\nAudio: \t\t\t").append(audio);
   }
   return text;
 }

@@ -9,5 +9,9 @@
 inline constexpr const char* kNoMetaData = "No MetaData!";
 
 // The lines, separated by CR LF (the last has no line end); "No MetaData!"
-// alone while no recording is connected. `now` times the current song.
+// alone while no recording is connected. `now` times the current song. An
+// Ogg stream's codec, rate and channels follow the file format.
 std::string SongInfoText(const RecordingSnapshot& state, TDateTime now);
+
+// "Vorbis, 44100 Hz, 2 channels"; empty for a stream without a known codec.
+std::string AudioFormatText(const RecordingSnapshot& state);

@@ -10,7 +10,9 @@ std::string RipTimeText(const RecordingSnapshot& state, TDateTime now) {
   return FormatDuration(now - state.StartTime, false);
 }
 
-std::string StreamTypeText(const RecordingSnapshot& state) { return UpperCase(state.Extension); }
+std::string StreamTypeText(const RecordingSnapshot& state) {
+  return UpperCase(state.Codec.empty() ? state.Extension : state.Codec);
+}
 
 std::string BitrateText(const RecordingSnapshot& state) { return state.Bitrate + "Kbps"; }
 

@@ -13,7 +13,7 @@ std::string IdleTrayHint();
 
 // The three status labels of a running recording.
 std::string RipTimeText(const RecordingSnapshot& state, TDateTime now);  // "hh:nn:ss"
-std::string StreamTypeText(const RecordingSnapshot& state);              // "MP3"
+std::string StreamTypeText(const RecordingSnapshot& state);              // "MP3", "VORBIS" for an Ogg stream
 std::string BitrateText(const RecordingSnapshot& state);                 // "128Kbps"
 
 // The tray hint: the idle hint, or while recording with songs "[Ripping]",

@@ -142,12 +142,15 @@ std::string TotalLength(const RecordingRecord& record) {
 std::vector<std::string> SongLengths(const RecordingRecord& record) {
   const TSongs& songs = record.songs;
   std::vector<std::string> lengths;
-  if (songs.size() == 1) {
-    lengths.push_back(TotalLength(record));
-    return lengths;
+  for (size_t i = 0; i < songs.size(); ++i) {
+    if (songs[i].ExactLength)
+      lengths.push_back(FormatDuration(*songs[i].ExactLength, false));
+    else if (songs.size() == 1)
+      lengths.push_back(TotalLength(record));
+    else if (i + 1 < songs.size())
+      lengths.push_back(DropLastChars(songs[i].Duration, 4));
+    else
+      lengths.push_back(FormatDuration(record.now - record.startTime - record.songStart, false));
   }
-  for (size_t i = 0; i + 1 < songs.size(); ++i) lengths.push_back(DropLastChars(songs[i].Duration, 4));
-  if (!songs.empty())
-    lengths.push_back(FormatDuration(record.now - record.startTime - record.songStart, false));
   return lengths;
 }

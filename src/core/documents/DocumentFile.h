@@ -64,6 +64,7 @@ std::optional<std::string> WriteRecordingDocument(const RecordingRecord& record,
 // The time from the start to the record's moment, "hh:nn:ss" (hours of the day).
 std::string TotalLength(const RecordingRecord& record);
 
-// Each song's length as "hh:nn:ss": the stored Duration for all but the last,
-// the time since the song began for the last, the total length for a single song.
+// Each song's length as "hh:nn:ss": its exact length when the stream gave
+// one; else the stored Duration for all but the last, the time since the song
+// began for the last, the total length for a single song.
 std::vector<std::string> SongLengths(const RecordingRecord& record);

@@ -5,8 +5,19 @@
 #include "text/TextUtil.h"
 #include "config/Version.h"
 
+namespace {
+
+std::string MediaType(std::string_view contentType) { return LowerCase(Trim(contentType.substr(0, contentType.find(';')))); }
+
+}  // namespace
+
+bool IsOggContentType(std::string_view contentType) {
+  const std::string type = MediaType(contentType);
+  return type == "application/ogg" || type == "audio/ogg" || type == "video/ogg";
+}
+
 std::string ExtensionOfContentType(std::string_view contentType) {
-  std::string type = LowerCase(Trim(contentType.substr(0, contentType.find(';'))));
+  std::string type = MediaType(contentType);
   for (std::string_view entry : MimeTable) {
     size_t equals = entry.find('=');
     if (entry.substr(0, equals) == type) return std::string(entry.substr(equals + 1));

@@ -22,6 +22,8 @@ inline constexpr std::array<std::string_view, 15> MimeTable = {
 // `contentType`: without its parameters (from the first ";" on), trimmed,
 // letter case aside. "mp3" when none is.
 std::string ExtensionOfContentType(std::string_view contentType);
+// The media type of `contentType` is one of Ogg's: application/ogg, audio/ogg, video/ogg.
+bool IsOggContentType(std::string_view contentType);
 
 bool IsAcceptedStatusLine(std::string_view line);
 

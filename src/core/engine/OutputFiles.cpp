@@ -10,6 +10,7 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "engine/RecordingOptions.h"
 #include "engine/StreamClient.h"
@@ -124,6 +125,18 @@ bool CreateOutputFile(const std::string& name) {
   Created created = CreateNumbered(OwnFolder() ? RecordingFolder() : SaveFolder(), name, 0);
   if (created.failure.empty()) StreamClient.FileName = created.name;
   return Finish(created);
+}
+
+bool RenameEmptyFirstOutputFile(const std::string& name) {
+  CloseOutputFile();
+  const std::string fileName = StreamClient.FileName;
+  const std::string firstFileName = StreamClient.FirstFileName;
+  std::vector<std::string> made = {JoinPath(SaveFolder(), firstFileName)};
+  if (OwnFolder()) made.push_back(JoinPath(RecordingFolder(), fileName));
+  for (const std::string& path : made)
+    if (IsEmptyFile(path)) RemoveIfCreatedHere(path);
+  StreamClient.FirstFileName = name;
+  return CreateFirstOutputFile(name);
 }
 
 void RemoveIfCreatedHere(const std::string& path) {

@@ -25,6 +25,11 @@ bool CreateFirstOutputFile(const std::string& name);
 // The same for a song's file: `name`, or "(n) name" when it is taken, in the
 // folder the songs go to; FileName becomes the name taken.
 bool CreateOutputFile(const std::string& name);
+// Gives the first file, while it is still empty, the name `name` instead: an
+// Ogg stream whose codec wants another extension than its content type
+// said. The empty files made under the old name are removed; on failure
+// StopReason holds the failure's message.
+bool RenameEmptyFirstOutputFile(const std::string& name);
 
 bool AppendToOutputFile(std::string_view block);
 // Closes the file that AppendToOutputFile keeps open (the worker, when a song

@@ -25,5 +25,8 @@ RecordingSnapshot TakeRecordingSnapshot() {
   s.RecordingNumber = c.RecordingNumber;
   s.Songs = c.Songs.Copy();
   s.StopReason = c.StopReason.Get();
+  s.Codec = c.Codec.Get();
+  s.SampleRate = c.SampleRate;
+  s.Channels = c.Channels;
   return s;
 }

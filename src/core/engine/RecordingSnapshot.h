@@ -33,6 +33,9 @@ struct RecordingSnapshot {
   uint64_t RecordingNumber = 0;
   TSongs Songs;  // SongCount is Songs.size(): the list and its count from one copy
   std::string StopReason;
+  std::string Codec;
+  int32_t SampleRate = 0;
+  int32_t Channels = 0;
 };
 
 RecordingSnapshot TakeRecordingSnapshot();

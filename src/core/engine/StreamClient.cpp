@@ -35,6 +35,11 @@ void SongList::SetDuration(size_t index, std::string duration) {
   if (index < songs_.size()) songs_[index].Duration = std::move(duration);
 }
 
+void SongList::SetExactLength(size_t index, TDateTime length) {
+  std::lock_guard lock(mutex_);
+  if (index < songs_.size()) songs_[index].ExactLength = length;
+}
+
 std::string SongList::LastTitle() const {
   std::lock_guard lock(mutex_);
   return songs_.empty() ? std::string() : songs_.back().Title;

@@ -30,6 +30,7 @@ class SongList {
   void Append(TSong song);
   // Replaces the Duration of the entry at `index` (no effect when out of range).
   void SetDuration(size_t index, std::string duration);
+  void SetExactLength(size_t index, TDateTime length);
   std::string LastTitle() const;
 
  private:
@@ -81,6 +82,11 @@ struct TStreamClient {
   Guarded<int32_t> SongCount;
   GuardedString StopReason;
   Guarded<bool> OggMode;
+  // An Ogg stream's audio as its identification header gives it: "Vorbis"
+  // or "Opus" (empty for another stream), the sample rate and channels.
+  GuardedString Codec;
+  Guarded<int32_t> SampleRate;
+  Guarded<int32_t> Channels;
   // Counts the recordings of the program's run: which one the state is of.
   Guarded<uint64_t> RecordingNumber;
   // Why a document of the last recording could not be written (the last

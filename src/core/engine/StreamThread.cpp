@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "engine/Handshake.h"
 #include "engine/Hls.h"
 #include "engine/IcyDemuxer.h"
+#include "engine/OggSplitter.h"
 #include "engine/OutputFiles.h"
 #include "engine/Reconnect.h"
 #include "engine/RecordingOptions.h"
@@ -136,7 +138,7 @@ class Recording {
   void Reconnect();
   void ResumeAudioClock();
   TitleOutcome FollowStreamType(const std::string& previousType);
-  TitleOutcome NewTitle(const std::string& title);
+  TitleOutcome NewTitle(const std::string& title, const std::optional<ExactSongTimes>& exact = std::nullopt);
   bool TagFinishedSong(const std::string& contentType);
   void RemoveIncompleteFirstFile();
   bool ScheduledLengthReached();
@@ -165,6 +167,11 @@ class Recording {
   // or the moment a new stream type gave a recording into one file a new
   // file. CUE indexes count from there.
   TDateTime fileStart_ = 0;
+  // An Ogg stream's metadata interval as its server announced it (0: none).
+  int32_t oggMetaInterval_ = 0;
+  // The Ogg stream's songs, over all connections of the recording that
+  // bring Ogg into the same file.
+  std::unique_ptr<OggSplitter> ogg_;
 };
 
 bool Recording::Handshake(bool resume) {
@@ -190,6 +197,9 @@ bool Recording::Handshake(bool resume) {
     StreamClient.DocumentFailure = "";
     StreamClient.RecordingNumber.Add(1);
     StreamClient.StartDocuments();
+    StreamClient.Codec = "";
+    StreamClient.SampleRate = 0;
+    StreamClient.Channels = 0;
   }
   StreamClient.OggMode = false;
   // A stop closes this connection; given before it existed, it closes it now.
@@ -290,10 +300,13 @@ bool Recording::ReadHeaders() {
   }
 
   SetConsoleMessage(Lang.Connected.Get() + "...");
-  if (StreamClient.ContentType == "application/ogg") {
+  if (IsOggContentType(StreamClient.ContentType.Get())) {
+    // Ogg is written in whole pages, at least a block of them at a time. A
+    // server that sends ICY metadata on it still has it taken out.
     StreamClient.OggMode = true;
     client_->BlockSize = 8192;
-    StreamClient.MetaInterval = 8192;
+    oggMetaInterval_ = StreamClient.MetaInterval;
+    if (oggMetaInterval_ == 0) StreamClient.MetaInterval = 8192;
   } else if (StreamClient.MetaInterval == 0) {
     client_->BlockSize = 8192;
   } else {
@@ -382,7 +395,8 @@ void Recording::EndScheduledRun() {
 // for `contentType`. False when its ID3v1 tag could not be written; the
 // console line and the reason say so then.
 bool Recording::TagFinishedSong(const std::string& contentType) {
-  if (!options_.writeID3Tag || !Contains(contentType, "audio/")) return true;
+  // An Ogg song's tags are its comment header (OggSplitter), never ID3.
+  if (!options_.writeID3Tag || !Contains(contentType, "audio/") || IsOggContentType(contentType)) return true;
   const std::string path = CurrentOutputPath();
   FinishedSong finished{path,
                         StreamClient.FileName.Get(),
@@ -416,7 +430,9 @@ void Recording::RemoveIncompleteFirstFile() {
   }
 }
 
-TitleOutcome Recording::NewTitle(const std::string& title) {
+// `exact`: the song's times from the stream's own clock (Ogg), which the
+// song list, the documents and the CUE sheet take instead of the wall clock's.
+TitleOutcome Recording::NewTitle(const std::string& title, const std::optional<ExactSongTimes>& exact) {
   TDateTime elapsed = MonotonicNow() - StreamClient.StartTime;
   SetConsoleMessage(title);
   TDateTime songLength = elapsed - StreamClient.SongStart;
@@ -434,11 +450,14 @@ TitleOutcome Recording::NewTitle(const std::string& title) {
     RemoveIncompleteFirstFile();
   }
 
-  std::string duration = FormatDuration(songLength, true);
+  const TDateTime finishedLength = exact ? exact->finishedLength : songLength;
+  std::string duration = FormatDuration(finishedLength, true);
+  const std::string indexTime =
+      exact ? FormatIndexTime(exact->elapsed, true) : FormatIndexTime(elapsed - fileStart_);
   // The file the song goes to: its own (its name maybe numbered), or the one file.
   std::string songFile = StreamClient.FileName.Get();
   StreamClient.Songs.Append(TSong{CutUtf8(title, kTitleMax), CutUtf8(duration, kSongTimeMax),
-                                  CutUtf8(FormatIndexTime(elapsed - fileStart_), kSongTimeMax), songFile});
+                                  CutUtf8(indexTime, kSongTimeMax), songFile});
   int32_t count = StreamClient.SongCount.Add(1);
   if (count >= 2) {
     if (options_.createCUE && WriteCueSheet(CurrentRecordingRecord()).has_value()) {
@@ -447,6 +466,7 @@ TitleOutcome Recording::NewTitle(const std::string& title) {
       return TitleOutcome::EndRun;
     }
     StreamClient.Songs.SetDuration(static_cast<size_t>(count - 2), duration);
+    if (exact) StreamClient.Songs.SetExactLength(static_cast<size_t>(count - 2), finishedLength);
   }
   StreamClient.SongStart = elapsed;
   StreamClient.TrackNumber.Add(1);
@@ -456,13 +476,15 @@ TitleOutcome Recording::NewTitle(const std::string& title) {
 void Recording::Pump() {
   const int64_t blockSize = client_->BlockSize;
   const bool oggMode = StreamClient.OggMode;
-  const bool withMetadata = !oggMode && StreamClient.MetaInterval > 0;
+  const bool withMetadata = oggMode ? oggMetaInterval_ > 0 : StreamClient.MetaInterval > 0;
   const std::string description = StreamClient.Description;
   static constexpr const char* kSpinnerChars[] = {"-", "\\", "|", "/", "-", "\\"};
 
-  IcyDemuxer demuxer(static_cast<uint32_t>(blockSize), withMetadata);
+  // Ogg goes to the splitter in whatever pieces the reads and the metadata leave.
+  const int64_t demuxBlock = !oggMode ? blockSize : withMetadata ? oggMetaInterval_ : int64_t{UINT32_MAX};
+  IcyDemuxer demuxer(static_cast<uint32_t>(demuxBlock), withMetadata);
   std::string block;
-  block.reserve(static_cast<size_t>(blockSize));
+  if (!oggMode) block.reserve(static_cast<size_t>(blockSize));
   // The worker's copy of CurrentTitle: empty at the start of the pump; after
   // a reconnect the song being recorded, which goes on while the title stays.
   std::string currentTitle = StreamClient.CurrentTitle;
@@ -476,20 +498,40 @@ void Recording::Pump() {
   // connection is closed already.
   enum class End { None, Stop, TagFailure, Run };
   End end = End::None;
+  // An append or a song's file failed: nothing more can be written.
+  bool filesFailed = false;
 
+  auto endAfter = [&](TitleOutcome outcome) {
+    switch (outcome) {
+      case TitleOutcome::Continue:
+        break;
+      case TitleOutcome::StopPump:
+        end = End::Stop;
+        filesFailed = true;
+        break;
+      case TitleOutcome::TagFailure:
+        end = End::TagFailure;
+        break;
+      case TitleOutcome::EndRun:
+        end = End::Run;
+        break;
+    }
+    return outcome == TitleOutcome::Continue;
+  };
   auto startCycle = [&] {
     StreamClient.ReceivedBytes.Add(static_cast<double>(block.size()));
     block.clear();
     StreamClient.BufferFill = 0;
   };
-  // The steps after a block is complete: append it, then the stop flag and
-  // the scheduled length.
-  auto finishBlock = [&] {
-    if (!block.empty()) {
-      if (!AppendToOutputFile(block)) {
+  // Appends a complete block, then checks the stop flag and the scheduled
+  // length; false when the pump ends.
+  auto appendBlock = [&](std::string_view bytes) {
+    if (!bytes.empty()) {
+      if (!AppendToOutputFile(bytes)) {
         StreamClient.StopReason = Lang.FileSaveError;
         end = End::Stop;
-        return;
+        filesFailed = true;
+        return false;
       }
       audioUntil_ = MonotonicNow();
     }
@@ -497,10 +539,63 @@ void Recording::Pump() {
       CloseAndDisconnect();
       EndScheduledRun();
       end = End::Run;
-      return;
+      return false;
     }
-    startCycle();
+    return true;
   };
+  auto finishBlock = [&] {
+    if (appendBlock(block)) startCycle();
+  };
+  auto spin = [&] {
+    SetConsoleMessage(description + " [OGG] " + kSpinnerChars[spinner]);
+    spinner = spinner == 5 ? 0 : spinner + 1;
+  };
+
+  // What the Ogg splitter asks of this recording.
+  struct OggHost final : OggSplitter::Host {
+    Recording& recording;
+    End& end;
+    std::function<bool(TitleOutcome)> endAfter;
+    std::function<bool(std::string_view)> append;
+    std::function<void()> spin;
+    bool& blockArrived;
+
+    OggHost(Recording& r, End& e, std::function<bool(TitleOutcome)> after, std::function<bool(std::string_view)> a,
+            std::function<void()> s, bool& arrived)
+        : recording(r), end(e), endAfter(std::move(after)), append(std::move(a)), spin(std::move(s)),
+          blockArrived(arrived) {}
+    bool StartSong(const std::string& title, const std::optional<ExactSongTimes>& times,
+                   const std::string& extension) override {
+      StreamClient.Extension = CutUtf8(extension, kExtensionMax);
+      return endAfter(recording.NewTitle(title, times));
+    }
+    bool WriteBlock(std::string_view pages) override {
+      // The spinner turns while no title is known.
+      if (StreamClient.CurrentTitle.Get().empty()) spin();
+      if (!append(pages)) return false;
+      StreamClient.ReceivedBytes.Add(static_cast<double>(pages.size()));
+      blockArrived = true;
+      return true;
+    }
+    bool UseFirstFileExtension(const std::string& extension) override {
+      StreamClient.Extension = CutUtf8(extension, kExtensionMax);
+      if (RenameEmptyFirstOutputFile(FirstFileNameFor(recording.stamp_, StreamClient.StreamName.Get(), extension)))
+        return true;
+      recording.CloseAndDisconnect();
+      return endAfter(TitleOutcome::StopPump);
+    }
+    void Fail(const std::string& reason) override {
+      recording.Fail(reason);
+      SetConsoleMessage(reason);
+      end = End::Stop;
+    }
+    void Note(const std::string& text) override { SetConsoleMessage(text); }
+  } oggHost(*this, end, endAfter, appendBlock, spin, firstBlockComplete);
+  std::string announcedTitle;  // the last title of the ICY metadata on an Ogg stream
+  if (oggMode) {
+    if (!ogg_) ogg_ = std::make_unique<OggSplitter>(options_, static_cast<size_t>(blockSize), withMetadata);
+    ogg_->StartConnection(oggHost);
+  }
 
   startCycle();
   try {
@@ -512,10 +607,14 @@ void Recording::Pump() {
         switch (event) {
           case IcyDemuxer::Event::Audio: {
             std::string_view bytes = demuxer.Bytes();
+            StreamClient.TotalRead.Add(static_cast<int64_t>(bytes.size()));
+            if (oggMode) {
+              if (!ogg_->Feed(bytes) && end == End::None) end = End::Stop;
+              break;
+            }
             block.append(bytes);
             int64_t fill = StreamClient.BufferFill.Add(static_cast<int64_t>(bytes.size()));
-            StreamClient.TotalRead.Add(static_cast<int64_t>(bytes.size()));
-            if (currentTitle.empty() && !oggMode) {
+            if (currentTitle.empty()) {
               if (!firstBlockComplete)
                 SetConsoleMessage(Lang.Buffering.Get() + " " + PercentText(fill, blockSize) + "%");
               else
@@ -524,12 +623,9 @@ void Recording::Pump() {
             break;
           }
           case IcyDemuxer::Event::BlockEnd:
+            if (oggMode) break;  // the splitter writes whole pages
             firstBlockComplete = true;
-            if (oggMode) {
-              SetConsoleMessage(description + " [OGG] " + kSpinnerChars[spinner]);
-              spinner = spinner == 5 ? 0 : spinner + 1;
-              finishBlock();
-            } else if (!withMetadata) {
+            if (!withMetadata) {
               SetConsoleMessage(description);
               finishBlock();
             }
@@ -547,25 +643,18 @@ void Recording::Pump() {
             if (!text.empty() && text != lastMetadata) {
               lastMetadata.assign(text);
               std::string title = TitleFromMetadata(text);
-              if (title != currentTitle) {
+              if (oggMode) {
+                announcedTitle = title;
+              } else if (title != currentTitle) {
                 currentTitle = title;
-                switch (NewTitle(title)) {
-                  case TitleOutcome::Continue:
-                    break;
-                  case TitleOutcome::StopPump:
-                    end = End::Stop;
-                    break;
-                  case TitleOutcome::TagFailure:
-                    end = End::TagFailure;
-                    break;
-                  case TitleOutcome::EndRun:
-                    end = End::Run;
-                    break;
-                }
-                if (end != End::None) break;
+                if (!endAfter(NewTitle(title))) break;
               }
             }
-            finishBlock();
+            if (oggMode) {
+              if (!ogg_->AnnouncedTitle(announcedTitle) && end == End::None) end = End::Stop;
+            } else {
+              finishBlock();
+            }
             break;
           }
           case IcyDemuxer::Event::NeedMore:
@@ -580,6 +669,7 @@ void Recording::Pump() {
     SetConsoleMessage(error.what());
     end = End::Stop;
   }
+  if (oggMode) ogg_->Finish(!filesFailed);
   blockArrived_ = firstBlockComplete;
   if (end == End::Run) return;
   CloseAndDisconnect();
@@ -640,10 +730,14 @@ void Recording::ResumeAudioClock() {
 // the first title in a new first file, a recording into one file in a new
 // one file.
 TitleOutcome Recording::FollowStreamType(const std::string& previousType) {
+  // Ogg again: the splitter follows its codecs within the file.
+  if (IsOggContentType(previousType) && StreamClient.OggMode) return TitleOutcome::Continue;
   const std::string extension =
       CutUtf8(LowerCase(ExtensionOfContentType(StreamClient.ContentType.Get())), kExtensionMax);
   if (extension == StreamClient.Extension.Get()) return TitleOutcome::Continue;
   CloseOutputFile();
+  // The new file starts without an Ogg chain of its own.
+  ogg_.reset();
   const bool titled = StreamClient.SongCount > 0;
   if (options_.splitFiles) {
     if (!TagFinishedSong(previousType)) return TitleOutcome::TagFailure;

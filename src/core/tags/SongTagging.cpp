@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* kComment = "Ripped with Airwavebottler";
-
 struct ArtistAndSong {
   std::string artist;
   std::string song;
@@ -45,7 +43,7 @@ std::optional<std::string> TagFinishedFile(const FinishedSong& finished) {
   SetID3v1Field(v1.Artist, 29, names.artist);
   SetID3v1Field(v1.Album, 30, finished.streamName);
   SetID3v1Field(v1.Year, 4, year);
-  SetID3v1Field(v1.Comment, 28, kComment);
+  SetID3v1Field(v1.Comment, 28, kRippedComment);
   v1.Genre = GenreNumber(finished.genre);
   if (int error = WriteID3v1Tag(finished.path, v1))
     return "Cannot write the ID3v1 tag to \"" + finished.path + "\". " + std::generic_category().message(error);
@@ -55,7 +53,7 @@ std::optional<std::string> TagFinishedFile(const FinishedSong& finished) {
   v2.SetArtist(names.artist);
   v2.SetAlbum(finished.streamName);
   v2.SetYear(year);
-  v2.SetComment(kComment);
+  v2.SetComment(kRippedComment);
   v2.SetTrack(static_cast<uint8_t>(finished.trackNumber & 0xFF));
   v2.SetLink(kHomePage);
   v2.SetGenre(finished.genre);

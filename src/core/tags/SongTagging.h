@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+// The comment that every tagged song carries.
+inline constexpr const char* kRippedComment = "Ripped with Airwavebottler";
+
 struct FinishedSong {
   std::string path;      // the file to tag
   std::string fileName;  // its name without folder, which the tags' artist and song come from

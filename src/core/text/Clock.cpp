@@ -120,10 +120,18 @@ std::string FormatDuration(TDateTime duration, bool withMilliseconds) {
   return buffer;
 }
 
-std::string FormatIndexTime(TDateTime duration) {
+std::string FormatIndexTime(TDateTime duration, bool withFrames) {
+  char buffer[48];
+  if (withFrames) {
+    // A frame that starts at the index, not the one nearest to it.
+    constexpr double kFramesPerDay = 86400.0 * 75.0;
+    const auto frames = static_cast<int64_t>(std::floor(std::fabs(duration) * kFramesPerDay + 1e-6));
+    std::snprintf(buffer, sizeof buffer, "%02lld:%02d:%02d", static_cast<long long>(frames / (75 * 60)),
+                  static_cast<int>(frames / 75 % 60), static_cast<int>(frames % 75));
+    return buffer;
+  }
   auto ms = static_cast<int64_t>(std::llround(std::fabs(duration) * kMillisecondsPerDay));
   int64_t seconds = ms / 1000;
-  char buffer[40];
   std::snprintf(buffer, sizeof buffer, "%02lld:%02d:00", static_cast<long long>(seconds / 60),
                 static_cast<int>(seconds % 60));
   return buffer;

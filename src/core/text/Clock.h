@@ -37,5 +37,6 @@ TDateTime MakeDateTime(int year, int month, int day, int hour, int minute, int s
 std::string FormatDateTime(TDateTime stamp, char dateTimeSeparator, char timeSeparator);
 // A duration's time-of-day part as "hh:nn:ss" or "hh:nn:ss,zzz" (sign ignored, hours wrap at 24).
 std::string FormatDuration(TDateTime duration, bool withMilliseconds);
-// A duration as all minutes (at least two digits), ":", seconds, ":00".
-std::string FormatIndexTime(TDateTime duration);
+// A duration as all minutes (at least two digits), ":", seconds, ":" and
+// frames (75 a second) for a CUE sheet; the frames are "00" unless asked for.
+std::string FormatIndexTime(TDateTime duration, bool withFrames = false);

@@ -85,6 +85,7 @@ class TestProgram {
   TMainFRM& Main() { return program_->Main(); }
   TShoutCastFRM& Directory() { return program_->Directory(); }
   TSongListFRM& SongList() { return program_->SongList(); }
+  TRadioBrowserFRM& RadioBrowser() { return program_->RadioBrowser(); }
   QtFrontEnd& FrontEnd() { return program_->FrontEnd(); }
 
  private:
@@ -106,6 +107,7 @@ class ProgramFixture {
   TMainFRM& Main() { return program.Main(); }
   TShoutCastFRM& Directory() { return program.Directory(); }
   TSongListFRM& SongList() { return program.SongList(); }
+  TRadioBrowserFRM& RadioBrowser() { return program.RadioBrowser(); }
 };
 
 // The engine idle and every worker joined, serving the event loop meanwhile.
