@@ -38,6 +38,10 @@ void Desktop::ShowMessage(QWidget* parent, const QString& text) {
 bool Desktop::SystemTrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 QString Desktop::MusicFolder() { return QStandardPaths::writableLocation(QStandardPaths::MusicLocation); }
+void Desktop::Notify(QSystemTrayIcon& icon, const QString& title, const QString& text) {
+  constexpr int kShownMs = 10000;
+  icon.showMessage(title, text, QSystemTrayIcon::Information, kShownMs);
+}
 
 Desktop& TheDesktop() { return replacement ? *replacement : realDesktop; }
 

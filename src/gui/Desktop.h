@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+class QSystemTrayIcon;
 class QWidget;
 
 struct VolumeInfo {
@@ -34,6 +35,8 @@ class Desktop {
   // The user's music folder (XDG's, as the desktop names it); empty when
   // there is none.
   virtual QString MusicFolder();
+  // A desktop notification from the tray icon `icon`.
+  virtual void Notify(QSystemTrayIcon& icon, const QString& title, const QString& text);
 };
 
 Desktop& TheDesktop();

@@ -402,6 +402,16 @@ void TMainFRM::TrayIcon1DblClick() {
   emit CameBackFromTray();
 }
 
+void TMainFRM::ComeToFront() {
+  if (!isVisible()) {
+    TrayIcon1DblClick();
+    Tray->OfferShow(false);
+  }
+  if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
+  raise();
+  activateWindow();
+}
+
 void TMainFRM::GetQuickInfoTimerTimer() {
   if (std::optional<VolumeInfo> volume = TheDesktop().Volume(Text(Settings.DestinationFolder.Get())))
     if (GuardFreeSpace(Bytes(volume->mountPoint), volume->totalBytes, volume->freeBytes)) RecordingStopped();
@@ -492,3 +502,7 @@ void TMainFRM::EnableSchedulerTimer() { SchedulderTimer->start(); }
 void TMainFRM::PressStart() { BottleThisStart(); }
 
 void TMainFRM::ShowMessageBox(const std::string& text) { TheDesktop().ShowMessage(this, Text(text)); }
+
+void TMainFRM::NoticeRecordingEnd(const RecordingEndNotice& notice) {
+  if (Settings.NotifyRecordingEnd) Tray->Notify(Lang.RecordingEnded, RecordingEndNoticeText(notice));
+}

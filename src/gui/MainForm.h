@@ -87,6 +87,10 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   void Show1Click();
   void TrayIcon1Click();
   void TrayIcon1DblClick();
+  // Another start of the program asked for it: the window comes back from
+  // the tray or the task bar, with the windows that went with it, and to
+  // the front.
+  void ComeToFront();
   void GetQuickInfoTimerTimer();
   void MoveTimerTimer();
   void ScrollWaitTimerTimer();
@@ -107,6 +111,8 @@ class TMainFRM : public SkinnedWindow, public FrontEndRequests {
   void EnableSchedulerTimer() override;
   void PressStart() override;
   void ShowMessageBox(const std::string& text) override;
+  // A desktop notification through the tray, unless the settings turn it off.
+  void NoticeRecordingEnd(const RecordingEndNotice& notice) override;
 
  signals:
   // RipListBtn: the ripped-songs window opens at `place` (beside this

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <algorithm>
 
+#include "Desktop.h"
 #include "display/StatusTexts.h"
 
 namespace {
@@ -49,3 +50,7 @@ void ProgramTray::OfferShow(bool show) {
 }
 
 void ProgramTray::PopUpMenu() { Menu->popup(QCursor::pos()); }
+
+void ProgramTray::Notify(const std::string& title, const std::string& text) {
+  TheDesktop().Notify(*Icon, QString::fromStdString(title), QString::fromStdString(text));
+}

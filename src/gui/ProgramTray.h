@@ -34,6 +34,8 @@ class ProgramTray : public QObject {
   // The menu offers "Show" (the window is in the tray) or "Hide".
   void OfferShow(bool show);
   void PopUpMenu();
+  // A desktop notification from the icon.
+  void Notify(const std::string& title, const std::string& text);
 
  signals:
   void Clicked();

@@ -131,6 +131,7 @@ void TSettingsFRM::BindSettings() {
       B::Check(CreateCueCB, &TSettings::CreateCUE),
       B::Check(UseWinampEmulation, &TSettings::WinampEmulation),
       B::Check(ReconnectCB, &TSettings::Reconnect),
+      B::Check(NotifyEndCB, &TSettings::NotifyRecordingEnd),
       B::Count(MaxRecentsSpin, &TSettings::MaxRecents),
       B::Count(ScrollerSpeedSpin, &TSettings::TextSpeed),
       B::Count(ScrollerWaitTimeSpin, &TSettings::ScrollerWait, kMillisecondsPerSecond),
@@ -350,9 +351,12 @@ QWidget* TSettingsFRM::BuildMainPage() {
   // ended a recording, off unless chosen.
   ReconnectCB = CheckBox("ReconnectCB", "Reconnect after a dropped connection", g);
   ReconnectCB->setToolTip("When the connection drops, record again from the same station into the same files");
+  NotifyEndCB = CheckBox("NotifyEndCB", "Notify when a recording ends by itself", g);
+  NotifyEndCB->setToolTip("A desktop notification when a failure, a full disk or the scheduler ends a recording");
   auto* checks = new QVBoxLayout;
   checks->addWidget(UseWinampEmulation);
   checks->addWidget(ReconnectCB);
+  checks->addWidget(NotifyEndCB);
   checks->addStretch(1);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(SystemTrayGB, 1);
@@ -520,6 +524,7 @@ void TSettingsFRM::SetTabOrder() {
                       TrayIconBar,
                       UseWinampEmulation,
                       ReconnectCB,
+                      NotifyEndCB,
                       CreateSonglistCB,
                       HTMLFormatRB,
                       TextFormatRB,

@@ -77,6 +77,7 @@ class TSettingsFRM : public QDialog {
   QLabel* TrayIconPreview;
   QCheckBox* UseWinampEmulation;
   QCheckBox* ReconnectCB;
+  QCheckBox* NotifyEndCB;
   // Page 2: song list and playlist.
   QGroupBox* SonglistCB;
   QCheckBox* CreateSonglistCB;

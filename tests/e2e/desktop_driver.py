@@ -13,9 +13,14 @@ them with the pointer (xdotool), and keeps a screenshot of every window.
      closed; the station search opens ready to type a name; the directory
      shows its welcome page, the front page of the local directory server,
      and the genre page that one of its links leads to, and Escape closes it.
-  5. The tray menu's "Exit" ends the program (desktop_test.sh times the end).
+  5. With the window in the tray, the program is started again with a
+     playlist file (the one that SECOND_START_PLAYLIST names): that start
+     ends at once with status 0, and the running program comes back from
+     the tray with the file's first stream address in its box.
+  6. The tray menu's "Exit" ends the program (desktop_test.sh times the end).
 
 Usage: desktop_driver.py RECORDING_FOLDER SHOT_FOLDER SERVER_LOG
+(the program's path and folder in PROGRAM and PROGRAM_HOME)
 Exit status 0 when every step held, 1 otherwise (the reason on stderr; with
 DRIVER_DUMP set, followed by the program's accessibility tree).
 """
@@ -284,6 +289,23 @@ def directory(app, main, server_log):
     press_escape(app, window, "the directory window")
 
 
+def second_start(window):
+    """Step 5: a later start hands the first address of a playlist file over."""
+    playlist, address = os.environ["SECOND_START_PLAYLIST"], os.environ["SECOND_START_ADDRESS"]
+    click(find(window, pyatspi.ROLE_PUSH_BUTTON, "Minimize"))
+    wait_for("the main window to hide", lambda: not showing(window), 10)
+    started = time.monotonic()
+    later = subprocess.run([os.environ["PROGRAM"], "--home", os.environ["PROGRAM_HOME"], playlist],
+                           capture_output=True, text=True, timeout=30)
+    if later.returncode != 0:
+        fail("the second start ended with status %d: %s" % (later.returncode, later.stderr))
+    print("the second start handed its address over and ended in %.0f ms" % ((time.monotonic() - started) * 1000))
+    wait_for("the main window back for the second start", lambda: showing(window), 10)
+    wait_for("the playlist's address in the box",
+             lambda: (find(window, pyatspi.ROLE_COMBO_BOX) or window).name == address, 10)
+    screenshot("main-second-start", window)
+
+
 def main():
     global SHOT_FOLDER
     folder, SHOT_FOLDER, server_log = sys.argv[1:4]
@@ -327,6 +349,7 @@ def main():
     about(app, window)
     station_search(app, window)
     directory(app, window, server_log)
+    second_start(window)
     screenshot("screen-before-exit")
 
     tray_menu("Exit", 2)

@@ -6,7 +6,9 @@
 # through "Bottle It!", hides the window to the tray and brings it back
 # through the tray menu, opens every other window (the directory against a
 # local directory server) and ends the program through the tray menu's
-# "Exit", which must end it within a few seconds. Then every recorded song
+# "Exit", which must end it within a few seconds; before that, a second
+# start of the program with a playlist file hands the file's address to it
+# and ends. Then every recorded song
 # must decode (ffprobe, ffmpeg) and the song list and playlist must be there.
 #
 # Screenshots of every window go to $AWB_ARTEFACTS/desktop/ (default: the
@@ -69,6 +71,9 @@ printf '%s\r\n' "[Main Settings]" "Language=English" "Max Recents=5" "Browser Re
   "[File Settings]" "Destination Folder=$WORK/rec" "Create CUE Files=0" "[ShoutCast]" "Address List=" \
   > "$WORK/home/System/settings.ini"
 
+# The playlist file of the second start.
+printf '%s\r\n' "[playlist]" "File1=http://radio.example.org:8000/live" "Title1=Second Start" > "$WORK/station.pls"
+
 # The local directory site.
 : > "$WORK/requests.log"
 "$PYTHON" "$HERE/directory_server.py" "$FIXTURE" "$WORK/requests.log" > "$WORK/directory.port" &
@@ -108,7 +113,9 @@ BUS=\$!
 "$PROGRAM" --home "$WORK/home" --demo --directory-server "127.0.0.1:$DIRECTORY_PORT" > "$WORK/program.log" 2>&1 &
 APP=\$!
 echo \$APP > "$WORK/program.pid"
-timeout 180 "$PYTHON" "$HERE/desktop_driver.py" "$WORK/rec" "$ARTEFACTS" "$WORK/requests.log"
+PROGRAM="$PROGRAM" PROGRAM_HOME="$WORK/home" SECOND_START_PLAYLIST="$WORK/station.pls" \\
+  SECOND_START_ADDRESS=radio.example.org:8000/live \\
+  timeout 180 "$PYTHON" "$HERE/desktop_driver.py" "$WORK/rec" "$ARTEFACTS" "$WORK/requests.log"
 DRIVER=\$?
 START=\$(date +%s%N)
 for _ in \$(seq $((EXIT_LIMIT_SECONDS * 20))); do kill -0 \$APP 2> /dev/null || break; sleep 0.05; done

@@ -6,7 +6,9 @@
 # and, with the desktop program, its browser module under lib*/airwavebottler/,
 # its menu entry, its AppStream file and its icons in the XDG places. Then:
 #
-# - every option that each program's --help prints is in its manual page;
+# - every option that each program's --help prints is in its manual page; the
+#   desktop program's --help and --version answer without a display, and a
+#   start without one ends with status 1, pointing to the headless recorder;
 # - the AppStream file is valid (appstreamcli) and names this version; the
 #   systemd units pass systemd-analyze verify, with the installed recorder
 #   and manual page (skipped, saying why, where systemd-analyze cannot run);
@@ -82,14 +84,23 @@ diff -r "$SOURCE/data/System/Languages" "$SHARE/System/Languages" ||
 grep -qx "ExecStart=$PREFIX/bin/airwavebottler-cli record \${ADDRESS} \$OPTIONS" "$UNIT" ||
   fail "the service does not start $PREFIX/bin/airwavebottler-cli: $(grep ExecStart "$UNIT")"
 
-# Every option of --help is in the manual page. The desktop program's help
-# is its window system's business: it runs on the offscreen platform.
+# Every option of --help is in the manual page. The desktop program answers
+# --help and --version without a display too; started without one, it says
+# to use the headless recorder and exits with status 1 (no abort).
 "$PREFIX/bin/airwavebottler-cli" --help > "$WORK/cli.help" 2>&1 || fail "airwavebottler-cli --help failed"
 "$PYTHON" "$HERE/man_options.py" "$PREFIX/share/man/man1/airwavebottler-cli.1.gz" "$WORK/cli.help" || exit 1
 if $DESKTOP; then
-  env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$WORK" \
-    "$PREFIX/bin/airwavebottler" --help > "$WORK/desktop.help" 2>&1 || fail "airwavebottler --help failed"
+  headless() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$WORK" "$PREFIX/bin/airwavebottler" "$@"; }
+  headless --help > "$WORK/desktop.help" 2>&1 || fail "airwavebottler --help without a display failed: $(cat "$WORK/desktop.help")"
   "$PYTHON" "$HERE/man_options.py" "$PREFIX/share/man/man1/airwavebottler.1.gz" "$WORK/desktop.help" || exit 1
+  version=$(headless --version 2>&1) || fail "airwavebottler --version without a display failed: $version"
+  [ "$version" = "airwavebottler $VERSION" ] || fail "airwavebottler --version printed \"$version\""
+  headless > "$WORK/nodisplay.out" 2> "$WORK/nodisplay.err"
+  status=$?
+  [ $status -eq 1 ] || fail "airwavebottler without a display ended with status $status: $(cat "$WORK/nodisplay.err")"
+  grep -q "use airwavebottler-cli" "$WORK/nodisplay.err" ||
+    fail "airwavebottler without a display did not point to airwavebottler-cli: $(cat "$WORK/nodisplay.err")"
+  echo "without a display: --help and --version answer, a start says: $(head -n1 "$WORK/nodisplay.err")"
 fi
 
 # The AppStream file, checked in every build (it is the desktop package's).

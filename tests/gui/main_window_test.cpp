@@ -67,6 +67,7 @@ class MainWindowTest : public QObject {
   void ATrayClickWaitsForADoubleClick();
   void NoTrayMinimisesToTheTaskBar();
   void AnEmptiedAddressBoxRecordsNothing();
+  void NoticeOfARecordingThatEndsByItself();
 };
 
 void MainWindowTest::StartAndStopThroughTheButtons() {
@@ -543,5 +544,27 @@ void MainWindowTest::AnEmptiedAddressBoxRecordsNothing() {
   QVERIFY(WaitForEngineIdle());
 }
 
+void MainWindowTest::NoticeOfARecordingThatEndsByItself() {
+  ProgramFixture f;
+  TMainFRM& main = f.Main();
+  const std::string refused = "127.0.0.1:" + std::to_string(UnusedPort());
+  for (bool wanted : {true, false}) {
+    Settings.NotifyRecordingEnd = wanted;
+    f.desktop.notifications.clear();
+    Control<QComboBox>(main, "AddressCB")->setEditText(Q(refused));
+    Press(main, "StartBtn");
+    QVERIFY(WaitForEngineIdle());
+    QCOMPARE(Q(StreamClient.StopReason.Get()), QString("Connection refused."));
+    if (wanted) {
+      QCOMPARE(f.desktop.notifications.size(), size_t(1));
+      QCOMPARE(f.desktop.notifications[0].first, QString("Recording ended"));
+      QCOMPARE(f.desktop.notifications[0].second, Q(refused + "\nConnection refused."));
+    } else {
+      QVERIFY(f.desktop.notifications.empty());
+    }
+  }
+}
+
 QTEST_MAIN(MainWindowTest)
+
 #include "main_window_test.moc"

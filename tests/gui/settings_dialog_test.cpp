@@ -334,6 +334,7 @@ const SwitchRow kSwitches[] = {
     {"CreateCueCB", "", {"File Settings", "Create CUE Files"}},
     {"UseWinampEmulation", "", {"Emulation", "Use Winamp Emulation"}},
     {"ReconnectCB", "", {"Main Settings", "Reconnect"}},
+    {"NotifyEndCB", "", {"Main Settings", "Notify Recording End"}},
     {"CreateSonglistCB", "", {"Main Settings", "Create Songlist"}},
     {"HTMLFormatRB", "TextFormatRB", {"Main Settings", "Songlist Type"}},
     {"PlaylistCB", "", {"Main Settings", "Create Playlist"}},
@@ -952,7 +953,7 @@ void SettingsDialogTest::Keyboard() {
     }
     Control<QWidget>(dialog, "TreeView1")->setFocus();
     QStringList order;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 13; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QWidget* focus = QApplication::focusWidget();
       while (focus && (focus->objectName().isEmpty() || focus->objectName().startsWith("qt_")))
@@ -961,7 +962,7 @@ void SettingsDialogTest::Keyboard() {
     }
     QCOMPARE(order, QStringList({"Edit1", "BrowseBtn", "LanguageCB", "SpinEdit1", "BrowserRefreshSpin",
                                  "ScrollerSpeedSpin", "ScrollerWaitTimeSpin", "TrayIconBar", "UseWinampEmulation",
-                                 "ReconnectCB", "SaveBtn", "TreeView1"}));
+                                 "ReconnectCB", "NotifyEndCB", "SaveBtn", "TreeView1"}));
     // Escape closes without saving.
     Control<QSpinBox>(dialog, "ScrollerSpeedSpin")->setValue(300);
     QTest::keyClick(&dialog, Qt::Key_Escape);

@@ -2,8 +2,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,23 +12,6 @@
 #include "frontend/LoopFrontEnd.h"
 
 namespace {
-
-int RemainingMs(std::chrono::steady_clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-// Waits until fd is readable; false when the server stops or its time is up.
-bool WaitReadable(int fd, int stopFd, std::chrono::steady_clock::time_point deadline) {
-  while (true) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-    int ready = ::poll(fds, 2, RemainingMs(deadline));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || (fds[1].revents & POLLIN)) return false;
-    return true;
-  }
-}
 
 int BoundSocket(sockaddr_in& address) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -64,38 +45,12 @@ std::string RequestPath(const std::string& head) {
 
 }  // namespace
 
-CannedHttpServer::CannedHttpServer(std::chrono::milliseconds lifetime) {
-  sockaddr_in address;
-  listenFd_ = BoundSocket(address);
-  port_ = ntohs(address.sin_port);
-  if (::listen(listenFd_, 16) != 0) {
-    ::close(listenFd_);
-    throw std::runtime_error("listen failed");
-  }
-  stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  acceptor_ = std::thread(&CannedHttpServer::AcceptLoop, this,
-                          std::chrono::steady_clock::now() + lifetime);
-}
+CannedHttpServer::CannedHttpServer(std::chrono::milliseconds lifetime)
+    : loop_(lifetime, [this](int fd, LoopbackServer::Clock::time_point deadline) { Handle(fd, deadline); }) {}
 
-CannedHttpServer::~CannedHttpServer() {
-  Stop();
-  ::close(listenFd_);
-  ::close(stopFd_);
-}
+CannedHttpServer::~CannedHttpServer() { Stop(); }
 
-void CannedHttpServer::Stop() {
-  if (!stopped_.exchange(true)) {
-    uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = ::write(stopFd_, &one, sizeof one);
-  }
-  if (acceptor_.joinable()) acceptor_.join();
-  std::vector<std::thread> connections;
-  {
-    std::lock_guard lock(mutex_);
-    connections.swap(connections_);
-  }
-  for (std::thread& connection : connections) connection.join();
-}
+void CannedHttpServer::Stop() { loop_.Stop(); }
 
 void CannedHttpServer::Serve(std::string path, Answer answer) {
   std::lock_guard lock(mutex_);
@@ -116,25 +71,11 @@ bool CannedHttpServer::WaitForAnswers(int count, std::chrono::milliseconds limit
   return true;
 }
 
-void CannedHttpServer::AcceptLoop(std::chrono::steady_clock::time_point deadline) {
-  while (WaitReadable(listenFd_, stopFd_, deadline)) {
-    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    std::lock_guard lock(mutex_);
-    connections_.emplace_back(&CannedHttpServer::Handle, this, fd, deadline);
-  }
-  // Past its lifetime the server refuses to go on: wake every connection.
-  if (!stopped_.exchange(true)) {
-    uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = ::write(stopFd_, &one, sizeof one);
-  }
-}
-
 void CannedHttpServer::Handle(int fd, std::chrono::steady_clock::time_point deadline) {
   std::string head;
   char chunk[2048];
   while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-    if (!WaitReadable(fd, stopFd_, deadline)) break;
+    if (!loop_.WaitReadable(fd, deadline)) break;
     ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
     if (got <= 0) break;
     head.append(chunk, static_cast<size_t>(got));
@@ -180,7 +121,7 @@ void CannedHttpServer::Handle(int fd, std::chrono::steady_clock::time_point dead
     ::shutdown(fd, SHUT_WR);
     until = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(5));
   }
-  while (WaitReadable(fd, stopFd_, until)) {
+  while (loop_.WaitReadable(fd, until)) {
     if (::recv(fd, chunk, sizeof chunk, 0) <= 0) break;
   }
   ::close(fd);

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackServer.h"
+
 class LoopFrontEnd;
 
 class CannedHttpServer {
@@ -43,7 +45,7 @@ class CannedHttpServer {
   // The answer for "GET /<path> ..."; a path without an answer gets a 404.
   void Serve(std::string path, Answer answer);
 
-  int Port() const { return port_; }
+  int Port() const { return loop_.Port(); }
   // The request head (up to its empty line) of every connection, in order.
   std::vector<std::string> Requests() const;
   // Answers whose bytes have all been sent.
@@ -57,20 +59,14 @@ class CannedHttpServer {
   void Stop();
 
  private:
-  void AcceptLoop(std::chrono::steady_clock::time_point deadline);
   void Handle(int fd, std::chrono::steady_clock::time_point deadline);
 
-  int listenFd_ = -1;
-  int stopFd_ = -1;
-  int port_ = 0;
   mutable std::mutex mutex_;
   std::map<std::string, Answer> answers_;
   std::vector<std::string> requests_;
-  std::vector<std::thread> connections_;
   std::atomic<int> answersSent_{0};
   std::atomic<uint64_t> bytesSent_{0};
-  std::atomic<bool> stopped_{false};
-  std::thread acceptor_;
+  LoopbackServer loop_;
 };
 
 // A port on 127.0.0.1 that nothing listens on (connections are refused).

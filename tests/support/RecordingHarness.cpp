@@ -60,6 +60,8 @@ void UseTestLanguage() {
   Lang.InvalidPort = "No such port.";
   Lang.TooManyPlaylists = "Too many playlists in a row.";
   Lang.HLSNotSupported = "This address is an HLS stream (.m3u8), which cannot be recorded.";
+  Lang.RecordingEnded = "Recording ended";
+  Lang.ScheduleEnded = "The schedule ended the recording.";
 }
 
 bool RecordToEnd(TestFrontEnd& frontEnd, const std::string& address, int limitMs) {

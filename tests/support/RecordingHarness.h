@@ -20,6 +20,7 @@ class TestFrontEnd : public LoopFrontEnd, public FrontEndRequests {
   std::vector<std::string> addressTexts;
   std::vector<std::string> addedAddresses;  // the text of every refill of the address box
   std::vector<std::string> messageBoxes;
+  std::vector<RecordingEndNotice> notices;  // of recordings that ended by themselves
   int schedulerEnables = 0;
   // Whether the recent list is kept in the settings file (its failures then
   // show as message boxes); off, no settings file is touched.
@@ -53,6 +54,7 @@ class TestFrontEnd : public LoopFrontEnd, public FrontEndRequests {
     if (onStart) onStart();
   }
   void ShowMessageBox(const std::string& text) override { messageBoxes.push_back(text); }
+  void NoticeRecordingEnd(const RecordingEndNotice& notice) override { notices.push_back(notice); }
 };
 
 // Makes `frontEnd` the engine's task queue and the answerer of its requests;

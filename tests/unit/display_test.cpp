@@ -155,6 +155,14 @@ TEST(StatusTexts, PlatformHintBreaksLinesAndCutsAtACharacter) {
   EXPECT_EQ(cut, Repeat("\xC3\xB3", 5) + "\u2026");
 }
 
+TEST(StatusTexts, RecordingEndNoticeKeepsItsTwoLinesAndNoMarkup) {
+  EXPECT_EQ(RecordingEndNoticeText({"Jazz FM", "Connection refused."}), "Jazz FM\nConnection refused.");
+  // A station's name cannot add lines or markup; an 8-bit name is read as Windows-1252.
+  EXPECT_EQ(RecordingEndNoticeText({"<a href=\"http://x/\">Evil</a>\nRadio\x1b[2J", "Disk <full>"}),
+            "\u2039a href=\"http://x/\"\u203AEvil\u2039/a\u203A Radio [2J\nDisk \u2039full\u203A");
+  EXPECT_EQ(RecordingEndNoticeText({"Caf\xE9", "r"}), "Caf\u00E9\nr");
+}
+
 TEST(StationSearchTexts, ResultLineCountsFromThePagesStart) {
   Lang = TLang{};
   Lang.StationsShown = "Stations {first} to {last}";

@@ -135,6 +135,7 @@ TEST_F(LanguageTest, SettingsCaptionsTheDialog) {
   EXPECT_EQ(window.texts["Caption:RadioAddressLbl"], "Adresse:") << "read from the main window's section";
   EXPECT_EQ(window.texts["Caption:ReconnectCB"], "Reconnect after a dropped connection")
       << "a file older than the option leaves it labelled";
+  EXPECT_EQ(window.texts["Caption:NotifyEndCB"], "Notify when a recording ends by itself");
 }
 
 TEST_F(LanguageTest, ApplyingStopsSilentlyAtAFailure) {

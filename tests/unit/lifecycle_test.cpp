@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -25,6 +26,7 @@
 #include "config/Settings.h"
 #include "discovery/DirectoryNavigation.h"
 #include "discovery/PlaylistResolver.h"
+#include "display/StatusTexts.h"
 #include "engine/StreamAddress.h"
 #include "engine/StreamClient.h"
 #include "engine/StreamThread.h"
@@ -304,6 +306,70 @@ TEST_F(LifecycleTest, ARecordingKeepsTheOptionsItStartedWith) {
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
   // One file for the whole recording: no song file was split off.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dest.Path()), {}), 2);
+}
+
+// The front end hears of a recording that ended by itself, with what it
+// recorded and why; not of one that the user or the program's end stopped,
+// nor of a redirect, whose recording goes on elsewhere.
+TEST_F(LifecycleTest, OnlyARecordingThatEndsByItselfIsNoticed) {
+  const std::string refused = "127.0.0.1:" + std::to_string(UnusedPort());
+  IcyServerOptions redirecting;
+  redirecting.statusLine = "HTTP/1.1 302 Found";
+  redirecting.headers = {"Location: " + refused + "/"};
+  IcyServer redirect(redirecting);
+  struct Case {
+    const char* what;
+    std::function<void(IcyServer& station)> run;
+    std::vector<std::string> notices;  // station and reason of each
+  };
+  const std::string freeSpace = FreeSpaceStopReason("/media/full");
+  auto recordUntilSongs = [this](IcyServer& station) {
+    EXPECT_EQ(BottleThisStart(Address(station.Port()), ""), StartResult::Started);
+    // Connected: the count is this recording's, not the one before.
+    EXPECT_TRUE(frontEnd.RunUntil([] { return StreamClient.IsConnected && StreamClient.SongCount >= 1; },
+                                  std::chrono::seconds(10)));
+  };
+  const Case cases[] = {
+      {"a station that cannot be reached", [&](IcyServer&) { BottleThisStart(refused, ""); },
+       {refused, "The server refused the connection."}},
+      {"a redirect to one", [&](IcyServer&) { BottleThisStart(Address(redirect.Port()), ""); },
+       {refused, "The server refused the connection."}},
+      {"a full disk", [&](IcyServer& station) {
+         recordUntilSongs(station);
+         EXPECT_TRUE(GuardFreeSpace("/media/full", 1 << 30, 1 << 20));
+       }, {"Life", freeSpace}},
+      {"the scheduler", [&](IcyServer& station) {
+         recordUntilSongs(station);
+         EXPECT_TRUE(DisconnectClick(StopCause::Schedule));
+       }, {"Life", "The schedule ended the recording."}},
+      {"the scheduled length", [&](IcyServer& station) {
+         Settings.UseScheduler = true;
+         Settings.ScheduledRun = true;  // a length of 0:00:00 ends after the first block
+         BottleThisStart(Address(station.Port()), "");
+       }, {"Life", "The schedule ended the recording."}},
+      {"the stop button", [&](IcyServer& station) {
+         recordUntilSongs(station);
+         EXPECT_TRUE(DisconnectClick());
+       }, {}},
+      {"the program's end", [&](IcyServer& station) {
+         recordUntilSongs(station);
+         ShutdownEngine();
+         ReopenEngineForTesting();
+       }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settings.UseScheduler = false;
+    Settings.ScheduledRun = false;
+    StreamClient.StopReason = "";
+    frontEnd.notices.clear();
+    IcyServer station(Station());
+    c.run(station);
+    ASSERT_TRUE(RunUntilEngineIdle(frontEnd, 20000));
+    std::vector<std::string> noticed;
+    for (const RecordingEndNotice& notice : frontEnd.notices) noticed.insert(noticed.end(), {notice.station, notice.reason});
+    EXPECT_EQ(noticed, c.notices);
+  }
 }
 
 // Every kind of worker still running when the program leaves: the shutdown

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "config/Lang.h"
+#include "discovery/PlaylistFile.h"
 #include "discovery/PlaylistResolver.h"
 #include "PlaylistServer.h"
 #include "RecordingHarness.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -117,6 +120,48 @@ TEST(PlaylistBody, AddressesByKind) {
     SCOPED_TRACE(c.body);
     EXPECT_EQ(ParsePlaylistBody(c.kind, c.body), c.expected);
   }
+}
+
+// A playlist file that a desktop opens with the program: its first stream
+// address, by its extension or else its content.
+TEST(PlaylistFile, FirstAddressByExtensionOrContent) {
+  TempDir folder;
+  std::string many;
+  for (int i = 1; i <= 150; ++i) many += "File" + std::to_string(i) + "=http://s" + std::to_string(i) + ":80/\n";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::optional<std::string> address;
+    const char* problem;  // after "PATH: "
+  };
+  const Case cases[] = {
+      {"listen.pls", "[playlist]\r\nFile1=http://a:8000/\r\nFile2=http://b:8002/x\r\n", "a:8000", ""},
+      {"LISTEN.PLS", "[playlist]\nFile1=https://a/live\n", "https://a/live", ""},
+      {"many.pls", "[playlist]\n" + many, "s1:80", ""},
+      {"list.m3u", "#EXTM3U\n#EXTINF:-1,One\nhttp://a:1/x\n#EXTINF:-1,Two\nhttp://b:2/\n", "http://a:1/x", ""},
+      {"plain.m3u", "http://a:1/\nhttp://b:2/", "http://b:2/", ""},  // as a plain list from a server
+      {"empty.m3u", "#EXTM3U\n", std::nullopt, "No stream address was found in the playlist."},
+      {"list.xspf", "<?xml version=\"1.0\"?>\n<playlist>\n<location>http://a:8000/</location>\n</playlist>\n",
+       "http://a:8000/", ""},
+      {"download", "\xEF\xBB\xBF  [playlist]\nFile1=http://a:8000/\n", "a:8000", ""},
+      {"download.txt", "#EXTM3U\n#EXTINF:-1,One\nhttp://a:1/\n", "http://a:1/", ""},
+      {"song.mp3", std::string("ID3\x03\0\0\0\0\0\0http://a:1/\n", 22), std::nullopt,
+       "not a .pls, .m3u or .xspf playlist."},
+      {"empty.pls", "[playlist]\nNumberOfEntries=0\n", std::nullopt, "No stream address was found in the playlist."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder / c.name;
+    WriteTestFile(path, c.content);
+    const PlaylistFileAddress found = FirstAddressOfPlaylistFile(path);
+    EXPECT_EQ(found.address, c.address);
+    EXPECT_EQ(found.problem, *c.problem ? path + ": " + c.problem : "");
+  }
+  // A FIFO is refused unread, never waited on; a missing file is named.
+  const std::string fifo = folder / "fifo.pls";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(FirstAddressOfPlaylistFile(fifo).problem, fifo + ": Invalid argument.");
+  EXPECT_EQ(FirstAddressOfPlaylistFile(folder / "gone.pls").problem, folder / "gone.pls" + ": No such file or directory.");
 }
 
 class ResolverTest : public ::testing::Test {

@@ -3,77 +3,26 @@
 // --ca-file), records the station it found there, a local ICY station, by
 // its id, and the server sees the click counted.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "CliRunner.h"
 #include "IcyServer.h"
 #include "PlaylistServer.h"
 #include "RadioBrowserTestServer.h"
 #include "TempDir.h"
 #include "text/TextUtil.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
 
 using Strings = std::vector<std::string>;
-
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the built recorder with `arguments`, no standard input, its output into files.
-CliRun RunCli(const Strings& arguments, const TempDir& folder) {
-  const std::string program = std::string(AWB_BINARY_DIR) + "/bin/airwavebottler-cli";
-  const std::string out = folder / "cli.out";
-  const std::string err = folder / "cli.err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  CliRun run;
-  int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
-    run.err = "cannot start " + program;
-    return run;
-  }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = ReadTestFile(out);
-  run.err = ReadTestFile(err);
-  return run;
-}
 
 Strings Lines(const std::string& text) {
   Strings lines = Explode("\n", text);
@@ -112,7 +61,7 @@ class RadioBrowserCliTest : public ::testing::Test {
 TEST_F(RadioBrowserCliTest, SearchesRecordsAStationByItsIdAndCountsTheClick) {
   RadioBrowserTestServer server(ca, RadioBrowserStations("http://" + icyAddress));
 
-  CliRun json = RunCli(With({"search", "airwave", "--json"}, server), scratch);
+  CliRun json = RunCli(With({"search", "airwave", "--json"}, server), scratch.Path());
   ASSERT_EQ(json.status, 0) << json.out << json.err;
   Strings found = Lines(json.out);
   ASSERT_EQ(found.size(), 1u) << json.out;
@@ -123,19 +72,19 @@ TEST_F(RadioBrowserCliTest, SearchesRecordsAStationByItsIdAndCountsTheClick) {
 
   // Piped, the table is not cut; the name's escape sequence is not sent on.
   CliRun table = RunCli(With({"search", "--tag", "rock", "--country", "de", "--order", "name", "--limit", "5"}, server),
-                        scratch);
+                        scratch.Path());
   ASSERT_EQ(table.status, 0) << table.err;
   Strings rows = Lines(table.out);
   ASSERT_EQ(rows.size(), 2u) << table.out;
   EXPECT_TRUE(StartsWith(rows[0], "Name ")) << rows[0];
   EXPECT_TRUE(StartsWith(rows[1], "Airwave Test Radio ")) << rows[1];
   EXPECT_TRUE(EndsWith(rows[1], "  " + icyAddress)) << rows[1];
-  CliRun evil = RunCli(With({"search", "evil"}, server), scratch);
+  CliRun evil = RunCli(With({"search", "evil"}, server), scratch.Path());
   EXPECT_EQ(evil.out.find('\x1b'), std::string::npos) << evil.out;
   EXPECT_NE(evil.out.find("Evil [2J Radio"), std::string::npos) << evil.out;
 
   CliRun record = RunCli(With({"record", "--station", kLocalStationUuid, "--for", "2", "--dest", dest.Path()}, server),
-                         scratch);
+                         scratch.Path());
   ASSERT_EQ(record.status, 0) << record.out << record.err;
   EXPECT_EQ(Lines(record.out).front(), "Station \"Airwave Test Radio\": " + icyAddress);
   Strings files = ListFolder(dest.Path());
@@ -164,7 +113,7 @@ TEST_F(RadioBrowserCliTest, StationsThatCannotBeRecordedAndDirectoriesThatFail) 
   for (const Case& c : cases) {
     Strings arguments = c.arguments;
     arguments.insert(arguments.end(), {"--dest", dest.Path()});
-    CliRun run = RunCli(With(arguments, server), scratch);
+    CliRun run = RunCli(With(arguments, server), scratch.Path());
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
     ASSERT_FALSE(Lines(run.out).empty()) << run.err;
     EXPECT_EQ(Lines(run.out).back(), c.lastLine);
@@ -174,7 +123,7 @@ TEST_F(RadioBrowserCliTest, StationsThatCannotBeRecordedAndDirectoriesThatFail) 
 
   // A server that is not there: the reason on standard error, nothing on standard output.
   const std::string dead = "127.0.0.1:" + std::to_string(UnusedPort());
-  CliRun failed = RunCli({"search", "jazz", "--radio-browser-server", dead, "--home", home.Path()}, scratch);
+  CliRun failed = RunCli({"search", "jazz", "--radio-browser-server", dead, "--home", home.Path()}, scratch.Path());
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.out, "");
   EXPECT_EQ(failed.err, "airwavebottler-cli: " + dead + ": Connection refused.\n");
@@ -183,7 +132,7 @@ TEST_F(RadioBrowserCliTest, StationsThatCannotBeRecordedAndDirectoriesThatFail) 
                                Strings{"search", "--order", "random"}, Strings{"record", "--tag", "rock", "x"},
                                Strings{"resolve", "x.pls", "--station", kLocalStationUuid},
                                Strings{"search", "--radio-browser-server", "http://mirror.example.org"}}) {
-    CliRun run = RunCli(usage, scratch);
+    CliRun run = RunCli(usage, scratch.Path());
     EXPECT_EQ(run.status, 2) << usage[1] << ": " << run.err;
   }
 }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "config/IniFile.h"
 #include "config/Settings.h"
 #include "config/SettingsFile.h"
+#include "sys/FileIo.h"
 #include "TempDir.h"
 #include "text/TextUtil.h"
 
@@ -66,7 +68,7 @@ TEST_F(SettingsFileTest, MissingFileGivesTheDefaults) {
   EXPECT_EQ(s.TrayIconIndex, 0);
   EXPECT_EQ(s.Language.Get(), "English");
   EXPECT_EQ(s.RadioBrowserServer.Get(), "");
-  EXPECT_TRUE(s.CountStationClicks && s.HideBrokenStations);
+  EXPECT_TRUE(s.NotifyRecordingEnd && s.CountStationClicks && s.HideBrokenStations);
   EXPECT_EQ(AddressList, TStringArray{kDefaultStreamAddress});
   EXPECT_TRUE(AddressBoxItems().empty()) << "the default entry is the last one, which the box leaves out";
   // Neither has a key, so loading leaves both alone.
@@ -144,6 +146,7 @@ TEST_F(SettingsFileTest, KeyConversionsAndCuts) {
       {"directory server trimmed", "[Radio Browser]\nServer= mirror.example.org:8443 \n", text(s.RadioBrowserServer),
        "mirror.example.org:8443"},
       {"clicks not counted", "[Radio Browser]\nCount Clicks=0\n", flag(s.CountStationClicks), "0"},
+      {"no notice at a recording's end", "[Main Settings]\nNotify Recording End=0\n", flag(s.NotifyRecordingEnd), "0"},
       {"broken stations shown", "[radio browser]\nhide broken=0\n", flag(s.HideBrokenStations), "0"},
   };
   for (const Case& c : cases) {
@@ -309,6 +312,7 @@ void SetEveryField() {
   s.TrayIconIndex = 3;
   s.Language = " Deutsch ";
   s.Reconnect = true;
+  s.NotifyRecordingEnd = false;
   s.RadioBrowserServer = " mirror.example.org:8443 ";
   s.CountStationClicks = false;
   s.HideBrokenStations = false;
@@ -343,6 +347,7 @@ Language=Deutsch
 Set Folder Icon=0
 Tray Icon Index=3
 Reconnect=1
+Notify Recording End=0
 [Schedulder]
 Use Schedulder=1
 Start Year=2012
@@ -379,7 +384,7 @@ TEST_F(SettingsFileTest, RoundTripAcrossARestart) {
               s.CreateSonglist && s.SonglistHTML && s.UseScheduler && s.DailyRecord && s.CreatePlaylist &&
               s.WriteID3Tag && s.Reconnect);
   EXPECT_FALSE(s.SplitFiles || s.NewFolder || s.PlaylistPLS || s.UseFolderIcon || s.CountStationClicks ||
-               s.HideBrokenStations);
+               s.HideBrokenStations || s.NotifyRecordingEnd);
   EXPECT_EQ(s.StartYear, 2012);
   EXPECT_EQ(s.StartMonth, 4);
   EXPECT_EQ(s.StartDay, 30);
@@ -578,6 +583,8 @@ TEST_F(SettingsFileTest, AddAddress) {
       {"before the first save the address is still kept", 0, {}, "g:80", {"a:80"}, {"g:80"}, "g:80|"},
   };
   for (const Case& c : cases) {
+    // No file yet: the box's list is all there is.
+    fs::remove(Path());
     AddressList = c.before;
     Settings.MaxRecents = c.maxRecents;
     AddressBoxContent box = AddAddressToRecents(c.address, c.box);
@@ -585,6 +592,49 @@ TEST_F(SettingsFileTest, AddAddress) {
     EXPECT_EQ(box.text, ReplaceAll(Trim(c.address), "http://", "")) << c.what;
     EXPECT_EQ(Saved().ReadString("ShoutCast", "Address List", "?"), c.stored) << c.what;
   }
+}
+
+TEST_F(SettingsFileTest, AddAddressKeepsWhatTheFileGainedMeanwhile) {
+  struct Case {
+    const char* what;
+    std::string file;    // "Address List" as another program left it
+    TStringArray box;    // this program's list
+    TStringArray items;  // the box afterwards
+  } cases[] = {
+      {"another program's address stays", "x:80|a:80|b:80|", {"a:80", "b:80"}, {"y:80", "x:80", "a:80", "b:80"}},
+      {"one this program could not save stays in its place", "a:80|b:80|", {"z:80", "a:80", "b:80"},
+       {"y:80", "z:80", "a:80", "b:80"}},
+      {"both programs' new ones", "x:80|a:80|", {"z:80", "a:80"}, {"y:80", "x:80", "z:80", "a:80"}},
+      {"an entry that the file lacks stays", "b:80|", {"a:80", "b:80"}, {"y:80", "a:80", "b:80"}},
+      {"the file's order where they differ", "b:80|a:80|", {"a:80", "b:80"}, {"y:80", "b:80", "a:80"}},
+      {"an empty list in the file", "", {"a:80"}, {"y:80", "a:80"}},
+      {"the oldest drops out of a full list", "x:80|a:80|b:80|c:80|", {"a:80", "b:80", "c:80"},
+       {"y:80", "x:80", "a:80", "b:80"}},
+  };
+  for (const Case& c : cases) {
+    WriteSettings("[ShoutCast]\nAddress List=" + c.file + "\n");
+    Settings.MaxRecents = 4;
+    AddressList = c.box;
+    AddressList.emplace_back();
+    EXPECT_EQ(AddAddressToRecents("y:80", c.box).items, c.items) << c.what;
+  }
+}
+
+TEST_F(SettingsFileTest, AddAddressWaitsForAnotherProgramsTurn) {
+  Settings.MaxRecents = 5;
+  WriteSettings("[ShoutCast]\nAddress List=a:80|\n");
+  std::future<AddressBoxContent> added;
+  {
+    // Another program holds the folder while it writes its list.
+    FolderLock other(home / "System");
+    ASSERT_TRUE(other.Locked());
+    added = std::async(std::launch::async, [] { return AddAddressToRecents("y:80", {"a:80"}); });
+    EXPECT_EQ(added.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+        << "the address was added while the other program held the folder";
+    WriteSettings("[ShoutCast]\nAddress List=x:80|a:80|\n");
+  }
+  EXPECT_EQ(added.get().items, (TStringArray{"y:80", "x:80", "a:80"}));
+  EXPECT_EQ(Saved().ReadString("ShoutCast", "Address List", "?"), "y:80|x:80|a:80|");
 }
 
 TEST_F(SettingsFileTest, AddAddressReloadsTheWholeFile) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "ErrorText.h"
 #include "net/TcpClient.h"
 
 namespace {
@@ -62,15 +63,6 @@ class ScriptedServer {
 };
 
 void Send(int fd, const std::string& bytes) { ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const TcpError& error) {
-    return error.what();
-  }
-  return "no error";
-}
 
 TEST(TcpClient, LinesBytesAndBlocksOverIPv4AndIPv6AndAHostName) {
   struct Case {

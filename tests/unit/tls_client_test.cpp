@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "ErrorText.h"
 #include "TempDir.h"
 #include "TlsTestServer.h"
 #include "net/TcpClient.h"
@@ -21,15 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const TcpError& error) {
-    return error.what();
-  }
-  return "no error";
-}
 
 std::string Pattern(size_t size, unsigned seed) {
   std::string bytes(size, '\0');

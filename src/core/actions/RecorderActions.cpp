@@ -45,16 +45,16 @@ StartResult BottleThisStart(std::string_view boxText, std::string_view selectedE
   return StartResult::Started;
 }
 
-bool DisconnectClick() {
+bool DisconnectClick(StopCause cause) {
   CancelPlaylistResolution();
   if (!RecordingActive()) {
-    StopRecording();  // a redirect's start that is still to come
+    StopRecording(cause);  // a redirect's start that is still to come
     return false;
   }
   // Shown before the close: the worker's failing read follows at once, and
   // its reason then stands in for every later text.
   SetConsoleMessage(Lang.Disconnected);
-  StopRecording();
+  StopRecording(cause);
   return true;
 }
 
@@ -63,7 +63,7 @@ bool GuardFreeSpace(const std::string& volume, uint64_t totalBytes, uint64_t fre
   // Set first: the recording's failing read then keeps it as its reason.
   StreamClient.StopReason = FreeSpaceStopReason(volume);
   const bool wasRecording = RecordingActive();
-  const bool stopped = DisconnectClick();
+  const bool stopped = DisconnectClick(StopCause::FreeSpace);
   if (wasRecording) SetConsoleMessage(StreamClient.StopReason);
   return stopped;
 }
@@ -84,7 +84,7 @@ void StartScheduledRecording(const std::function<void()>& started) {
 
 SchedulerTick TickScheduler(const DateTimeParts& now, std::function<void()> started) {
   if (ScheduleDue(CurrentScheduleSettings(), now)) {
-    const bool stopped = DisconnectClick();
+    const bool stopped = DisconnectClick(StopCause::Schedule);
     // Held back while the stopped recording finishes.
     WhenRecordingFinished([started = std::move(started)] { StartScheduledRecording(started); });
     return {true, stopped};
@@ -100,7 +100,7 @@ bool RecorderBusy() { return RecordingActive() || RedirectStartPending() || Play
 
 void ShutdownEngine() {
   CancelPlaylistResolution();
-  StopRecording();
+  StopRecording(StopCause::Shutdown);
   // A directory transfer is cancelled with every other worker.
   ShutdownWorkers();
 }

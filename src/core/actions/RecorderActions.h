@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/StreamThread.h"
 #include "text/Clock.h"
 
 enum class StartResult {
@@ -31,7 +32,7 @@ StartResult BottleThisStart(std::string_view boxText, std::string_view selectedE
 // drops a redirect's pending start and cancels a playlist resolution. Shows
 // Lang.Disconnected when a recording was running; true then (the front end
 // switches its status timer off and sets the idle tray hint).
-bool DisconnectClick();
+bool DisconnectClick(StopCause cause = StopCause::User);
 
 // The free-space guard of the status tick. `volume` names the volume that
 // holds the save folder, with its size and the bytes free for the user, as

@@ -18,11 +18,20 @@ struct AddressBoxContent {
   std::string text;    // the box's new text
 };
 
+// The recent list that the settings file holds now (`saved`, perhaps written
+// by another program of the same folder) and the one a program shows
+// (`shown`) as one list, each entry once, in the order of both as far as
+// they agree (the file's where they do not): entries that only one of them
+// has keep their place before the next entry that both have.
+TStringArray MergeRecents(const TStringArray& saved, const TStringArray& shown);
+
 // Puts `address` (trimmed, "http://" removed in any letter case) at the head of the recent list,
-// followed by the entries of the box's list `boxItems` other than it, at most
-// Settings.MaxRecents in all; then saves and reloads the settings file.
-// Throws IniWriteError when the settings file cannot be written. Main thread
-// only.
+// followed by the entries of the box's list `boxItems` merged with the
+// settings file's list as it is now (MergeRecents) other than it, at most
+// Settings.MaxRecents in all; then saves and reloads the settings file. The
+// reading, the saving and the reloading hold the lock of the System/ folder,
+// so that two programs that add addresses take turns. Throws IniWriteError
+// when the settings file cannot be written. Main thread only.
 AddressBoxContent AddAddressToRecents(std::string_view address, const TStringArray& boxItems);
 
 // A stream address is recorded (by the start action, a redirect or a

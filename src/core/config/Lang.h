@@ -49,6 +49,10 @@ struct TLang {
   GuardedString NoSuchDate;
   // The page shown for a directory page above the size that is taken.
   GuardedString BrowserPageTooLarge;
+  // The notice of a recording that ended by itself: its title, and the
+  // reason when the scheduler ended it.
+  GuardedString RecordingEnded;
+  GuardedString ScheduleEnded;
   // The Radio Browser search pane: its progress, its results ("{first}",
   // "{last}": the numbers of the stations shown; "{n}": a count; "{server}":
   // the server asked), why a search gave nothing, and what became of a

@@ -74,6 +74,8 @@ constexpr std::array kMessagesKeys{
     LanguageKey{.key = "FolderNotFound", .defaultText = "This folder does not exist: {folder}", .target = T::LangField, .field = &TLang::FolderNotFound},
     LanguageKey{.key = "NoSuchDate", .defaultText = "The start date {date} does not exist.", .target = T::LangField, .field = &TLang::NoSuchDate},
     LanguageKey{.key = "BrowserPageTooLarge", .defaultText = "<b>The page is too large!</b><br><br>The station directory sent more than the program takes; the page is not shown.", .target = T::LangField, .field = &TLang::BrowserPageTooLarge},
+    LanguageKey{.key = "RecordingEnded", .defaultText = "Recording ended", .target = T::LangField, .field = &TLang::RecordingEnded},
+    LanguageKey{.key = "ScheduleEnded", .defaultText = "The scheduler ended the recording.", .target = T::LangField, .field = &TLang::ScheduleEnded},
     LanguageKey{.key = "StationSearching", .defaultText = "Searching the Radio Browser directory...", .target = T::LangField, .field = &TLang::StationSearching},
     LanguageKey{.key = "StationAsking", .defaultText = "Asking {server}...", .target = T::LangField, .field = &TLang::StationAsking},
     LanguageKey{.key = "StationsShown", .defaultText = "Stations {first} to {last}", .target = T::LangField, .field = &TLang::StationsShown},
@@ -123,8 +125,9 @@ constexpr std::array kSettingsKeys{
     DialogCaption("SecondsLbl"),
     DialogCaption("SystemTrayGB"),
     DialogCaption("UseWinampEmulation"),
-    // Not among the original keys: a file made before it came keeps the box labelled.
+    // Not among the original keys: a file made before they came keeps the boxes labelled.
     LanguageKey{.key = "ReconnectCB", .defaultText = "Reconnect after a dropped connection", .target = T::Caption, .control = "ReconnectCB"},
+    LanguageKey{.key = "NotifyEndCB", .defaultText = "Notify when a recording ends by itself", .target = T::Caption, .control = "NotifyEndCB"},
     DialogCaption("SonglistCB"),
     DialogCaption("CreateSonglistCB"),
     DialogCaption("HTMLFormatRB"),

@@ -14,6 +14,7 @@ void SetLanguageName(std::string_view name) {
 void ResetSettingsToStartup() {
   Settings = TSettings{};
   Settings.Language = "English";
+  Settings.NotifyRecordingEnd = true;
   Settings.CountStationClicks = true;
   Settings.HideBrokenStations = true;
   AddressList.clear();

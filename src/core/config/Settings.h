@@ -46,6 +46,9 @@ struct TSettings {
   // A recording that the network ends is recorded again from the same
   // address, after a pause, into the same files (off: it ends).
   Guarded<bool> Reconnect;
+  // A recording that ends by itself (a failure, a full disk, the scheduler)
+  // is told in a desktop notification; on when no settings file says otherwise.
+  Guarded<bool> NotifyRecordingEnd;
   // The Radio Browser directory: the API server to ask ("HOST[:PORT]";
   // empty: the servers that the API's own list names), whether a recorded
   // station's click is counted there (as the directory asks of its
@@ -67,5 +70,5 @@ extern Guarded<bool> LanguageError;
 void SetLanguageName(std::string_view name);
 
 // Puts every field back to its start-up value (all zero, Language "English",
-// CountStationClicks and HideBrokenStations on).
+// NotifyRecordingEnd, CountStationClicks and HideBrokenStations on).
 void ResetSettingsToStartup();

@@ -48,6 +48,21 @@ std::string JoinAddresses(const TStringArray& addresses) {
 
 std::string SettingsFilePath() { return ProgramFolder.Get() + "/System/settings.ini"; }
 
+std::optional<TStringArray> SavedAddressList() {
+  std::optional<std::string> text;
+  try {
+    text = ReadRegularFile(SettingsFilePath());
+  } catch (const std::system_error&) {
+    return std::nullopt;
+  }
+  if (!text) return std::nullopt;
+  std::optional<std::string> list = IniFile::Parse(*text).Read(kShoutCast, "Address List");
+  if (!list) return std::nullopt;
+  TStringArray addresses = Explode("|", *list);
+  std::erase_if(addresses, [](const std::string& entry) { return Trim(entry).empty(); });
+  return addresses;
+}
+
 void LoadSettings() {
   const IniFile ini = LoadIniFile(SettingsFilePath());
   TSettings& s = Settings;
@@ -85,6 +100,7 @@ void LoadSettings() {
   s.TrayIconIndex = ReadInRange(ini, kMainSettings, "Tray Icon Index", 0, kTrayIconIndexRange);
   SetLanguageName(Trim(ini.ReadString(kMainSettings, "Language", "English")));
   s.Reconnect = ini.ReadBool(kMainSettings, "Reconnect", false);
+  s.NotifyRecordingEnd = ini.ReadBool(kMainSettings, "Notify Recording End", true);
   s.RadioBrowserServer = Trim(ini.ReadString(kRadioBrowser, "Server", ""));
   s.CountStationClicks = ini.ReadBool(kRadioBrowser, "Count Clicks", true);
   s.HideBrokenStations = ini.ReadBool(kRadioBrowser, "Hide Broken", true);
@@ -143,6 +159,7 @@ void SaveSettings() {
   ini.WriteBool(kMainSettings, "Set Folder Icon", s.UseFolderIcon);
   ini.WriteInteger(kMainSettings, "Tray Icon Index", s.TrayIconIndex);
   ini.WriteBool(kMainSettings, "Reconnect", s.Reconnect);
+  ini.WriteBool(kMainSettings, "Notify Recording End", s.NotifyRecordingEnd);
   ini.WriteString(kRadioBrowser, "Server", Trim(s.RadioBrowserServer.Get()));
   ini.WriteBool(kRadioBrowser, "Count Clicks", s.CountStationClicks);
   ini.WriteBool(kRadioBrowser, "Hide Broken", s.HideBrokenStations);

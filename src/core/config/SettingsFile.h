@@ -2,10 +2,18 @@
 // The settings file, ProgramFolder + "/System/settings.ini": every stored
 // field of Settings and the recent addresses.
 
+#include <optional>
 #include <string>
+
+#include "config/Settings.h"
 
 // Where the settings file of ProgramFolder is.
 std::string SettingsFilePath();
+
+// The recent addresses as the settings file holds them now (another program
+// of the same folder may have written them), without the blank entries;
+// nothing when the file, or its list, is not there or cannot be read.
+std::optional<TStringArray> SavedAddressList();
 
 // Reads every key (a missing file or key gives that key's default; so does
 // a file that is no regular file), splits the address list and applies the

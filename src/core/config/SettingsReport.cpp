@@ -64,6 +64,7 @@ std::string SettingsReport() {
   report.Add("TrayIconIndex", s.TrayIconIndex);
   report.Add("Language", s.Language);
   report.Add("Reconnect", s.Reconnect);
+  report.Add("NotifyRecordingEnd", s.NotifyRecordingEnd);
   report.Add("RadioBrowserServer", s.RadioBrowserServer);
   report.Add("CountStationClicks", s.CountStationClicks);
   report.Add("HideBrokenStations", s.HideBrokenStations);

@@ -85,7 +85,7 @@ bool TDownloadThread::FetchDirectoryPage() {
   std::string line;
   TcpLines::Result read = TcpLines::Result::Line;
   try {
-    client.Write(DirectoryRequest(host_, path_));
+    client.WriteRequest(DirectoryRequest(host_, path_));
   } catch (const TcpError&) {
     read = TcpLines::Result::Failed;
   }

@@ -142,15 +142,33 @@ void PlaylistBodyParser::End(std::string_view rest) {
   if (kind_ == PlaylistKind::M3U) Take(lastLine_);
 }
 
-std::vector<std::string> ParsePlaylistBody(PlaylistKind kind, std::string_view body) {
-  PlaylistBodyParser parser(kind);
+namespace {
+
+// Feeds `body` to `parser` line by line, and what follows the last LF as the
+// data's end; with `firstOnly`, only until the parser has found an address.
+void Feed(PlaylistBodyParser& parser, std::string_view body, bool firstOnly) {
   size_t newline;
   while ((newline = body.find('\n')) != std::string_view::npos) {
     std::string_view line = body.substr(0, newline);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     parser.Line(line);
+    if (firstOnly && parser.Found()) return;
     body.remove_prefix(newline + 1);
   }
   parser.End(body);
+}
+
+}  // namespace
+
+std::vector<std::string> ParsePlaylistBody(PlaylistKind kind, std::string_view body) {
+  PlaylistBodyParser parser(kind);
+  Feed(parser, body, false);
   return parser.Addresses();
+}
+
+std::optional<std::string> FirstPlaylistAddress(PlaylistKind kind, std::string_view body) {
+  PlaylistBodyParser parser(kind);
+  Feed(parser, body, true);
+  if (!parser.Found()) return std::nullopt;
+  return parser.Addresses().front();
 }

@@ -73,6 +73,7 @@ class PlaylistBodyParser {
 
   // In the order found.
   std::vector<std::string> Addresses() const;
+  bool Found() const { return !addresses_.empty(); }
 
  private:
   void Take(std::string address);
@@ -89,3 +90,6 @@ class PlaylistBodyParser {
 // A whole body at once: split at LF (a CR before it is dropped), the text after
 // the last LF treated as data that ended without a line end.
 std::vector<std::string> ParsePlaylistBody(PlaylistKind kind, std::string_view body);
+// The first address of a whole body, read the same way (a plain M3U list
+// yields its last line, as above); nothing when it names none.
+std::optional<std::string> FirstPlaylistAddress(PlaylistKind kind, std::string_view body);

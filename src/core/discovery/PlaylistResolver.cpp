@@ -97,7 +97,7 @@ PlaylistFetchResult FetchPlaylist(const PlaylistTarget& target, TcpClient& clien
     client.SetConnectTimeout(kPlaylistConnectTimeoutMs);
     client.SetReadTimeout(kPlaylistReadTimeoutMs);
     client.Connect();
-    client.Write(PlaylistRequest(target));
+    client.WriteRequest(PlaylistRequest(target));
 
     TcpLines lines(client);
     std::string line;

@@ -242,7 +242,7 @@ WebAnswer FetchWeb(WebTarget target, const WebFetchLimits& limits) {
     client->SetConnectTimeout(std::clamp(RemainingMs(deadline), 1, limitsInTime.connectMs));
     try {
       client->Connect();
-      client->Write(WebRequest(target, limits.Accept));
+      client->WriteRequest(WebRequest(target, limits.Accept));
     } catch (const TcpError& error) {
       if (client->ClosedHere()) return fail(DirectoryFailure::Cancelled, "the request was cancelled.");
       return fail(DirectoryFailure::Unreachable, error.what());

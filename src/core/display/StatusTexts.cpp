@@ -30,6 +30,13 @@ std::string PlatformHint(const std::string& hint, size_t maxCharacters) {
   return DropLastChars(text, characters.size() - (maxCharacters > 0 ? maxCharacters - 1 : 0)) + "\u2026";
 }
 
+std::string RecordingEndNoticeText(const RecordingEndNotice& notice) {
+  auto plain = [](const std::string& text) {
+    return ReplaceAll(ReplaceAll(ControlsToSpaces(ToUtf8(text)), "<", "\u2039"), ">", "\u203A");
+  };
+  return plain(notice.station) + "\n" + plain(notice.reason);
+}
+
 std::string FreeSpaceStopReason(const std::string& volume) {
   return Lang.RecordStoppedReason.Get() + " " + volume;
 }

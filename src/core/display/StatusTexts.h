@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/RecordingSnapshot.h"
+#include "frontend/FrontEndRequests.h"
 
 // "Airwavebottler " and the version.
 std::string IdleTrayHint();
@@ -22,6 +23,13 @@ std::string TrayHint(const RecordingSnapshot& state, TDateTime now);
 // The tray hint as the platform shows it: CR LF as line breaks, at most
 // `maxCharacters` characters (cut at a character, with "…" at the end).
 std::string PlatformHint(const std::string& hint, size_t maxCharacters);
+
+// The body of the desktop notification for a recording that ended by
+// itself: the station on the first line, the reason on the second. The
+// station's name comes from the network and a desktop may read the body as
+// markup: its control characters become spaces and its angle brackets
+// stand-ins, so that it can neither break the lines nor add a link.
+std::string RecordingEndNoticeText(const RecordingEndNotice& notice);
 
 // The free-space guard: a volume with less than this free ends the recording.
 inline constexpr uint64_t kFreeSpaceThreshold = 209715200;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "config/AddressBook.h"
@@ -36,6 +37,7 @@
 #include "frontend/FrontEndRequests.h"
 #include "frontend/Worker.h"
 #include "tags/SongTagging.h"
+#include "net/Proxy.h"
 #include "text/TextUtil.h"
 
 namespace {
@@ -50,6 +52,14 @@ bool redirectStartPending = false;
 std::vector<std::function<void()>> finishedTasks;
 // Written by the worker before it hands FinishRecording over, read there.
 bool runEndedInRedirect = false;
+// How the run ended, for the notice of a recording that ended by itself.
+struct RunEnd {
+  bool bySchedule = false;
+  std::string stationName;  // the icy-name that this recording received
+};
+RunEnd runEnd;
+// Why the front end stopped the running recording, if it did (main thread).
+std::optional<StopCause> stopCause;
 
 // The largest piece taken from the connection's buffer at once.
 constexpr size_t kReadPiece = 256 * 1024;
@@ -94,6 +104,11 @@ class Recording {
         station_{station.secure, station.host, station.port.value_or(kHttpPort), station.path} {}
 
   bool redirected = false;
+  // The scheduled length has been recorded.
+  bool scheduleEnded = false;
+  // The station's name as this recording's answers gave it (the recording
+  // state keeps an earlier recording's name when an answer has none).
+  std::string stationName;
 
   void Run() {
     if (Handshake(false) && StartPump()) {
@@ -221,8 +236,7 @@ bool Recording::Handshake(bool resume) {
     std::string request = BuildStreamRequest(station_.host, station_.path, StreamClient.UserAgent.Get());
     // The request's own empty line ends it: a second one reads as another
     // request to some servers, which then drop the connection.
-    client_->Write(request);
-    StreamClient.SentBytes.Add(static_cast<double>(request.size()));
+    StreamClient.SentBytes.Add(static_cast<double>(client_->WriteRequest(request)));
     SetConsoleMessage(Lang.Connected.Get() + ".");
 
     std::string status = client_->ReadLine();
@@ -260,7 +274,10 @@ bool Recording::ReadHeaders() {
     if (header.description) StreamClient.Description = *header.description;
     if (header.bitrateFromAudioInfo) StreamClient.Bitrate = *header.bitrateFromAudioInfo;
     if (header.serverInfo) StreamClient.ServerInfo = *header.serverInfo;
-    if (header.streamName) StreamClient.StreamName = *header.streamName;
+    if (header.streamName) {
+      StreamClient.StreamName = *header.streamName;
+      stationName = Trim(*header.streamName);
+    }
     if (header.genre) StreamClient.Genre = *header.genre;
     if (header.location) {
       Redirect(*header.location);
@@ -370,6 +387,7 @@ bool Recording::ScheduledLengthPassed() {
 }
 
 void Recording::EndScheduledRun() {
+  scheduleEnded = true;
   if (options_.dailyRecord) PostInOrder([] { TheFrontEndRequests().EnableSchedulerTimer(); });
 }
 
@@ -787,6 +805,7 @@ void RunRecording(const StreamAddressParts& station) {
   Recording recording(worker, station);
   recording.Run();
   runEndedInRedirect = recording.redirected && !worker.Cancelled();
+  runEnd = {recording.scheduleEnded, recording.stationName};
 }
 
 void StartRecording(const StreamAddressParts& station) {
@@ -800,6 +819,7 @@ void StartRecording(const StreamAddressParts& station) {
   std::call_once(ignoreFileSizeSignal, [] { std::signal(SIGXFSZ, SIG_IGN); });
   UseRecordingOptions(CurrentRecordingOptions());
   recordingActive = true;
+  stopCause.reset();
   SetConsoleMessage(Lang.Preparing.Get() + "...");
   recordingWorker = Worker::Start("recording", [station](Worker&) { TStreamThread(station).Execute(); });
   if (!recordingWorker) {
@@ -808,7 +828,28 @@ void StartRecording(const StreamAddressParts& station) {
   }
 }
 
+namespace {
+
+// The notice of a recording that ended by itself, after `shown` (the last
+// console text): not after a stop of the user or of the program's end, and
+// not after a redirect, whose recording goes on at the new address.
+void NoticeEndByItself(bool redirected, const RunEnd& end, const std::string& shown) {
+  if (redirected || stopCause == StopCause::User || stopCause == StopCause::Shutdown) return;
+  RecordingEndNotice notice;
+  notice.station = end.stationName;
+  if (notice.station.empty()) notice.station = Authority(StreamClient.Host.Get(), StreamClient.Port);
+  if (end.bySchedule || stopCause == StopCause::Schedule)
+    notice.reason = Lang.ScheduleEnded;
+  else
+    notice.reason = shown.empty() ? Lang.Disconnected.Get() : shown;
+  TheFrontEndRequests().NoticeRecordingEnd(notice);
+}
+
+}  // namespace
+
 void FinishRecording() {
+  const bool redirected = runEndedInRedirect;
+  const RunEnd end = std::exchange(runEnd, {});
   // Whatever fails here, the recording is over afterwards.
   struct Finished {
     ~Finished() {
@@ -844,6 +885,7 @@ void FinishRecording() {
   std::string reason = StreamClient.StopReason;
   if (documentFailures.empty()) {
     SetConsoleMessage(!reason.empty() ? reason : Lang.Disconnected.Get());
+    NoticeEndByItself(redirected, end, reason);
     return;
   }
   std::string failures;
@@ -853,10 +895,12 @@ void FinishRecording() {
   // so that the last words say both why the recording ended and what was lost.
   if (!reason.empty()) StreamClient.StopReason = JoinSentences(reason, failures);
   SetConsoleMessage(JoinSentences(reason, failures));
+  NoticeEndByItself(redirected, end, JoinSentences(reason, failures));
 }
 
-void StopRecording() {
+void StopRecording(StopCause cause) {
   redirectStartPending = false;
+  if (recordingActive && !stopCause) stopCause = cause;
   if (recordingActive && recordingWorker) recordingWorker->Cancel();
 }
 

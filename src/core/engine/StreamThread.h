@@ -25,11 +25,17 @@ void StartRecording(const StreamAddressParts& station);
 void RunRecording(const StreamAddressParts& station);
 void FinishRecording();
 
+// Who stops a recording: the user (the stop action, Exit, Close, a save of
+// the settings), the free-space guard, the scheduler or the program's end.
+// A recording that the guard or the scheduler ends, or that ends by itself,
+// is told to the front end (FrontEndRequests::NoticeRecordingEnd).
+enum class StopCause { User, FreeSpace, Schedule, Shutdown };
+
 // Ends the running recording at once, whatever it is doing: connecting,
 // reading the answer, recording, or waiting out a redirect's pause. Its
 // connection is closed and a redirect's new start is dropped; the worker then
-// ends the recording in order. Main thread.
-void StopRecording();
+// ends the recording in order. The first stop's cause counts. Main thread.
+void StopRecording(StopCause cause = StopCause::User);
 
 // From StartRecording until its FinishRecording has completed.
 bool RecordingActive();

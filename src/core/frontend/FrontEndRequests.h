@@ -7,6 +7,13 @@
 #include <string>
 #include <vector>
 
+// A recording that ended by itself: what it recorded (the station's name,
+// else its host and port) and why it ended.
+struct RecordingEndNotice {
+  std::string station;
+  std::string reason;
+};
+
 class FrontEndRequests {
  public:
   virtual ~FrontEndRequests() = default;
@@ -24,6 +31,9 @@ class FrontEndRequests {
   virtual void PressStart() = 0;
   // A modal message with an OK button.
   virtual void ShowMessageBox(const std::string& text) = 0;
+  // A recording ended by itself (a failure, a full disk, the scheduler), not
+  // by the stop action, a redirect or the program's end.
+  virtual void NoticeRecordingEnd(const RecordingEndNotice&) {}
   // Whether the front end keeps a list of recent addresses in the settings
   // file (the desktop program does; the headless recorder writes nothing).
   virtual bool KeepsRecentAddresses() const { return true; }

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #include "net/HostPort.h"
 #include "net/TlsSession.h"
+#include "text/TextUtil.h"
 
 namespace {
 
@@ -129,16 +131,34 @@ TcpClient::~TcpClient() {
 void TcpClient::Connect() {
   if (closed_) ThrowClosed();
   if (port_ < 1 || port_ > 65535) throw TcpError("Invalid port.", ConnectFailure::InvalidPort);
+  proxy_ = ProxyFor(host_, transport_ == Transport::Tls);
   // The trust store (a CA file may be large) is loaded before the connect's
   // time starts, and a Close ends the loading.
   if (transport_ == Transport::Tls && !LoadTrustStore(closed_)) ThrowClosed();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connectTimeoutMs_);
+  int fd = -1;
+  if (proxy_) {
+    try {
+      fd = OpenSocket(UnbracketedHost(proxy_->host), proxy_->port, deadline);
+    } catch (const TcpError& error) {
+      if (closed_) throw;
+      throw TcpError("Proxy " + proxy_->Text() + ": " + error.what());
+    }
+    if (transport_ == Transport::Tls) OpenTunnel(fd, deadline);
+  } else {
+    fd = OpenSocket(host_, port_, deadline);
+  }
+  if (transport_ == Transport::Tls) StartTls(fd, deadline);
+  fd_ = fd;
+}
+
+int TcpClient::OpenSocket(const std::string& host, int port, std::chrono::steady_clock::time_point deadline) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  std::string service = std::to_string(port_);
-  int status = getaddrinfo(host_.c_str(), service.c_str(), &hints, &found);
+  std::string service = std::to_string(port);
+  int status = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
   if (status != 0) throw LookupError(status);
   TcpError failure("Connection timed out.", ConnectFailure::TimedOut);
   for (addrinfo* candidate = found; candidate; candidate = candidate->ai_next) {
@@ -168,9 +188,7 @@ void TcpClient::Connect() {
       int one = 1;
       setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       freeaddrinfo(found);
-      if (transport_ == Transport::Tls) StartTls(fd, deadline);
-      fd_ = fd;
-      return;
+      return fd;
     }
     ::close(fd);
     if (closed_ || RemainingMs(deadline) == 0) break;
@@ -178,6 +196,70 @@ void TcpClient::Connect() {
   freeaddrinfo(found);
   if (closed_) ThrowClosed();
   throw failure;
+}
+
+void TcpClient::OpenTunnel(int fd, std::chrono::steady_clock::time_point deadline) {
+  // As in StartTls, the socket is not yet published in fd_; the polls watch
+  // the eventfd, so that a Close ends the wait.
+  const std::string proxy = "Proxy " + proxy_->Text();
+  auto fail = [&](const std::string& why) {
+    ::close(fd);
+    if (closed_) ThrowClosed();
+    throw TcpError(proxy + why);
+  };
+  auto wait = [&](short events) {
+    pollfd fds[2] = {{fd, events, 0}, {wakeFd_, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, RemainingMs(deadline));
+    if (closed_) fail("");  // a Close: "Connection closed."
+    if (ready == 0) fail(": Connection timed out.");
+  };
+  const std::string authority = Authority(host_, port_);
+  const std::string request = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n" +
+                              ProxyAuthorizationLine(*proxy_) + "\r\n";
+  std::string_view unsent = request;
+  while (!unsent.empty()) {
+    const ssize_t sent = ::send(fd, unsent.data(), unsent.size(), MSG_NOSIGNAL);
+    if (sent > 0) {
+      unsent.remove_prefix(static_cast<size_t>(sent));
+    } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      wait(POLLOUT);
+    } else if (!(sent < 0 && errno == EINTR)) {
+      fail(": " + ErrorText(errno));
+    }
+  }
+  // The answer's head, and not a byte more: what follows is the server's TLS.
+  std::string head;
+  char piece[1024];
+  while (true) {
+    const ssize_t peeked = ::recv(fd, piece, sizeof piece, MSG_PEEK);
+    if (peeked == 0) fail(" closed the connection without an answer.");
+    if (peeked < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        wait(POLLIN);
+        continue;
+      }
+      if (errno == EINTR) continue;
+      fail(": " + ErrorText(errno));
+    }
+    const size_t searchFrom = head.size() >= 3 ? head.size() - 3 : 0;
+    const size_t before = head.size();
+    head.append(piece, static_cast<size_t>(peeked));
+    const size_t end = head.find("\r\n\r\n", searchFrom);
+    const size_t take = end == std::string::npos ? static_cast<size_t>(peeked) : end + 4 - before;
+    head.resize(before + take);
+    if (::recv(fd, piece, take, 0) != static_cast<ssize_t>(take)) fail(" broke off its answer.");
+    if (end != std::string::npos) break;
+    if (head.size() > kMaxLineLength) fail(" sent too long an answer to CONNECT.");
+  }
+  // "HTTP/1.1 200 Connection established": any 2xx opens the tunnel.
+  const size_t space = head.find(' ');
+  const std::string code = space == std::string::npos ? std::string() : head.substr(space + 1, 3);
+  const bool numeric = code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!StartsWith(head, "HTTP/") || !numeric) fail(" did not answer CONNECT in HTTP.");
+  if (code[0] == '2') return;
+  if (code == "407")
+    fail(proxy_->hasCredentials ? " refused the credentials (HTTP 407)." : " asks for credentials (HTTP 407).");
+  fail(" refused the tunnel to " + authority + " (HTTP " + code + ").");
 }
 
 void TcpClient::StartTls(int fd, std::chrono::steady_clock::time_point deadline) {
@@ -263,6 +345,16 @@ void TcpClient::Write(std::string_view bytes) {
     }
     throw TcpError(ErrorText(errno));
   }
+}
+
+size_t TcpClient::WriteRequest(std::string_view request) {
+  if (!proxy_ || tls_) {
+    Write(request);
+    return request.size();
+  }
+  const std::string routed = ProxiedRequest(request, host_, port_, *proxy_);
+  Write(routed);
+  return routed.size();
 }
 
 void TcpClient::WriteLine(std::string_view text) {

@@ -1,6 +1,7 @@
 #include "sys/FileIo.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,4 +71,14 @@ std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBy
   }
   if (content.size() > maxBytes) content.resize(maxBytes);
   return content;
+}
+
+FolderLock::FolderLock(const std::string& folder)
+    : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (!fd_.Valid()) return;
+  int result;
+  do {
+    result = ::flock(fd_.Get(), LOCK_EX);
+  } while (result != 0 && errno == EINTR);
+  locked_ = result == 0;
 }

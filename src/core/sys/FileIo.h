@@ -42,3 +42,18 @@ int RenameNoReplace(const std::string& from, const std::string& to);
 // with EINVAL when the path names something else (a FIFO would block the
 // reader, a device may never end).
 std::optional<std::string> ReadRegularFile(const std::string& path, size_t maxBytes = 64 * 1024 * 1024);
+
+// An exclusive lock on a folder (flock), held while the object lives, so
+// that programs which change files in it take turns. It waits for the
+// holder; a folder that cannot be opened is not locked (Locked() false).
+// The lock is the open folder's: two locks in one process exclude each other
+// too.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder);
+  bool Locked() const { return locked_; }
+
+ private:
+  UniqueFd fd_;
+  bool locked_ = false;
+};

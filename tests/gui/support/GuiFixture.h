@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DesktopProgram.h"
@@ -32,6 +33,8 @@ class StubDesktop : public Desktop {
   // The user's music folder; none unless a test gives one (the save folder
   // is then the program's, which the test program turns into its "rec").
   QString musicFolder;
+  // The notifications shown, title and text.
+  std::vector<std::pair<QString, QString>> notifications;
 
   StubDesktop() { SetDesktopForTesting(this); }
   ~StubDesktop() override { SetDesktopForTesting(nullptr); }
@@ -42,6 +45,9 @@ class StubDesktop : public Desktop {
   void ShowMessage(QWidget* parent, const QString& text) override;
   bool SystemTrayAvailable() override { return trayAvailable; }
   QString MusicFolder() override { return musicFolder; }
+  void Notify(QSystemTrayIcon&, const QString& title, const QString& text) override {
+    notifications.emplace_back(title, text);
+  }
 };
 
 // A program folder: System/Languages as built, and a settings file unless
